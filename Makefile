@@ -1,0 +1,38 @@
+# Orvane: build, run, test and benchmark. CMake + Ninja underneath; every target installs what
+# is missing first (scripts/bootstrap, quiet when all is there).
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+TEST := build/test
+BENCH := build/bench
+
+.PHONY: all run test bench bootstrap clean
+
+all: $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS)
+
+bootstrap:
+	@scripts/bootstrap
+
+$(RELEASE)/build.ninja: | bootstrap
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=OFF
+
+$(TEST)/build.ninja: | bootstrap
+	cmake -S . -B $(TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
+
+$(BENCH)/build.ninja: | bootstrap
+	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF -DORVANE_BENCH=ON
+
+run: bootstrap all
+	$(RELEASE)/src/app/orvane
+	$(RELEASE)/tools/orvane-tool/orvane-tool users
+
+test: bootstrap $(TEST)/build.ninja
+	cmake --build $(TEST) -j $(JOBS)
+	ctest --test-dir $(TEST) --output-on-failure -j $(JOBS)
+
+bench: bootstrap $(BENCH)/build.ninja
+	cmake --build $(BENCH) -j $(JOBS)
+	bench/run $(BENCH)
+
+clean:
+	rm -rf build

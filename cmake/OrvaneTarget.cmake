@@ -1,0 +1,15 @@
+# Warnings that are errors on our own code; third-party headers come in as system headers.
+function(orvane_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Werror)
+endfunction()
+
+# One static library per source folder: orvane_add_library(NAME SOURCES... [DEPENDS libs...])
+function(orvane_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  orvane_warnings(${name})
+endfunction()

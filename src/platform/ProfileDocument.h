@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The text of one profile file ("[section]" headers followed by "key=value" lines), kept line
+// by line so that comments, unknown sections and the order of lines survive a rewrite.
+// Section and key names compare without regard to (ASCII) case. Pure: no file access.
+class ProfileDocument {
+public:
+    ProfileDocument() = default;
+
+    // Lines end at "\n"; a "\r" before it is dropped. Text containing a zero byte is not a
+    // profile file (a binary or damaged file) and gives an empty document.
+    static ProfileDocument Parse(std::string_view text);
+    std::string Serialize() const;
+
+    // The value of a key, with blanks around it removed; nothing when the section or key is
+    // missing. The first matching section and key win, as later duplicates are never written.
+    std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+
+    // Replaces the key's line, or adds the key at the end of its section (creating the
+    // section at the end of the document when missing).
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+    // Removes the key's line; returns whether there was one.
+    bool Remove(std::string_view section, std::string_view key);
+    // Removes the section header and every line up to the next section.
+    bool RemoveSection(std::string_view section);
+
+    std::vector<std::string> SectionNames() const;
+    std::vector<std::string> KeyNames(std::string_view section) const;
+
+private:
+    struct Line {
+        std::string text;
+        std::string name;  // section name for headers, key name for entries, empty otherwise
+        enum Kind { kOther, kSection, kEntry } kind = kOther;
+    };
+    struct Range {
+        size_t header;  // index of the "[section]" line
+        size_t end;     // one past the last line that belongs to the section
+    };
+
+    std::optional<Range> FindSection(std::string_view section) const;
+    std::optional<size_t> FindKey(const Range& range, std::string_view key) const;
+    static Line ParseLine(std::string_view text);
+
+    std::vector<Line> m_lines;
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace platform
