@@ -115,7 +115,9 @@ void ProfileDocument::Set(std::string_view section, std::string_view key, std::s
         return;
     }
     if (const auto index = FindKey(*range, key)) {
-        m_lines[*index] = std::move(entry);
+        // Keep the key as the file spells it.
+        Line& line = m_lines[*index];
+        line.text = line.name + "=" + std::string(value);
         return;
     }
     // Add after the section's last non-blank line, so the blank line that separates it from

@@ -12,7 +12,7 @@ namespace platform {
 WorkerThread::~WorkerThread() {
     m_stopSignalled = true;
     if (m_thread.joinable()) m_thread.join();
-    for (std::thread& thread : m_abandoned) thread.join();
+    for (Running& abandoned : m_abandoned) abandoned.thread.join();
 }
 
 void WorkerThread::CreateStopEvent() { m_hasStopEvent = true; }
@@ -55,21 +55,34 @@ void WorkerThread::ThreadProcedure(std::shared_ptr<Control> control, int priorit
     control->ended.notify_all();
 }
 
-bool WorkerThread::StopThread(int timeoutMs) {
-    if (!m_thread.joinable()) return true;
-    m_stopSignalled = true;
-    bool ended;
+bool WorkerThread::WaitFor(Running& running, std::chrono::steady_clock::time_point deadline) {
     {
-        std::unique_lock lock(m_control->mutex);
-        ended = m_control->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                          [&] { return m_control->finished; });
+        std::unique_lock lock(running.control->mutex);
+        if (!running.control->ended.wait_until(lock, deadline,
+                                               [&] { return running.control->finished; }))
+            return false;
     }
-    if (ended)
-        m_thread.join();
-    else
-        m_abandoned.push_back(std::move(m_thread));  // joined at destruction at the latest
-    m_control.reset();
-    return ended;
+    running.thread.join();
+    return true;
+}
+
+bool WorkerThread::StopThread(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    m_stopSignalled = true;
+    if (m_thread.joinable()) {
+        m_abandoned.push_back(Running{std::move(m_thread), std::move(m_control)});
+        m_control.reset();
+    }
+    bool allEnded = true;
+    for (auto it = m_abandoned.begin(); it != m_abandoned.end();) {
+        if (WaitFor(*it, deadline)) {
+            it = m_abandoned.erase(it);
+        } else {
+            allEnded = false;
+            ++it;
+        }
+    }
+    return allEnded;
 }
 
 void WorkerThread::SetNotify(Dispatcher* dispatcher, EndpointId endpoint, uint32_t message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,8 @@ public:
     void StartThread(int priority);
     // Asks the thread to stop and waits up to the time-out. A thread that does not end in
     // time is abandoned: StopThread returns, and the object no longer counts it as running.
-    // Returns whether the thread ended within the time-out (true when there was none).
+    // Threads abandoned earlier are waited for too, within the same time-out, so a derived
+    // destructor's StopThread also collects them. Returns whether every thread ended.
     bool StopThread(int timeoutMs);
     bool IsRunning() const;
 
@@ -62,12 +64,18 @@ private:
         bool finished = false;
     };
 
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<Control> control;
+    };
+
     void ThreadProcedure(std::shared_ptr<Control> control, int priority);
-    void JoinOrAbandon(bool abandon);
+    // Waits until the deadline for the thread; joins it when it ended.
+    static bool WaitFor(Running& running, std::chrono::steady_clock::time_point deadline);
 
     std::thread m_thread;
     std::shared_ptr<Control> m_control;
-    std::vector<std::thread> m_abandoned;
+    std::vector<Running> m_abandoned;
 
     bool m_hasStopEvent = false;
     std::atomic<bool> m_stopSignalled{false};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "audio/AudioSource.h"
+
+namespace audio {
+
+// A stream that producers push frames into. The number of frames written is both its length
+// and its position. A sink that could not be set up is invalid: writes only count frames.
+// Destroying a file sink (when its last reference goes) writes the file's final header.
+class AudioSink {
+public:
+    AudioSink(const AudioSink&) = delete;
+    AudioSink& operator=(const AudioSink&) = delete;
+    virtual ~AudioSink() = default;
+
+    // Appends `frames` frames (0 … kMaxBlockFrames). Producers keep samples within
+    // ± FullScale(); writers do not limit them.
+    virtual void Write(const Sample* buffer, int frames) = 0;
+    // Shortens the stream to `frames`; never lengthens it. The base ignores it.
+    virtual void Truncate(int64_t /*frames*/) {}
+
+    uint32_t FramesWritten() const { return m_framesWritten; }
+    uint32_t SampleRate() const { return m_sampleRate; }
+    uint32_t FullScale() const { return m_fullScale; }
+    int Channels() const { return m_channels; }
+    bool IsValid() const { return m_valid; }
+
+protected:
+    AudioSink(uint32_t sampleRate, uint32_t fullScale, int channels)
+        : m_sampleRate(sampleRate),
+          m_fullScale(fullScale),
+          m_channels(channels < 1 ? 1 : channels),
+          m_valid(channels >= 1) {}
+
+    void MarkInvalid() { m_valid = false; }
+    void AddFramesWritten(uint32_t frames) { m_framesWritten += frames; }
+    void SetFramesWritten(uint32_t frames) { m_framesWritten = frames; }
+
+private:
+    uint32_t m_framesWritten = 0;
+    uint32_t m_sampleRate;
+    uint32_t m_fullScale;
+    int m_channels;
+    bool m_valid;
+};
+
+using AudioSinkPtr = std::shared_ptr<AudioSink>;
+
+}  // namespace audio

@@ -1,0 +1,50 @@
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TestFolder.h"
+
+namespace {
+
+using platform::Registry;
+using platform::RegistryScope;
+using testing_support::TestFolder;
+using testing_support::WriteFile;
+
+constexpr const char* kKey = "Software\\Brellum\\Orvane\\CurrentVersion";
+
+TEST(Registry, MachineAndAccountScopesStaySeparate) {
+    TestFolder folder;
+    const Registry registry({folder.Path("cfg/machine.ini"), folder.Path("etc/machine.ini"),
+                             folder.Path("cfg/account.ini")});
+    ASSERT_TRUE(registry.WriteNumber(RegistryScope::kAccount, kKey, "CurrentUser", 5));
+    EXPECT_EQ(registry.ReadNumber(RegistryScope::kAccount, kKey, "CurrentUser"), 5u);
+    EXPECT_EQ(registry.ReadNumber(RegistryScope::kMachine, kKey, "CurrentUser"), std::nullopt);
+    ASSERT_TRUE(registry.WriteString(RegistryScope::kMachine, kKey, "DataFiles", "/srv/d/"));
+    EXPECT_EQ(registry.ReadString(RegistryScope::kMachine, kKey, "DataFiles"), "/srv/d/");
+    EXPECT_EQ(registry.ReadString(RegistryScope::kAccount, kKey, "DataFiles"), std::nullopt);
+}
+
+TEST(Registry, MachineValuesFallBackToTheSystemFile) {
+    TestFolder folder;
+    std::filesystem::create_directory(folder.Path("etc"));
+    WriteFile(folder.Path("etc/machine.ini"),
+              std::string("[") + kKey + "]\nDataFiles=/var/lib/orvane/\n");
+    const Registry registry({folder.Path("cfg/machine.ini"), folder.Path("etc/machine.ini"),
+                             folder.Path("cfg/account.ini")});
+    EXPECT_EQ(registry.ReadString(RegistryScope::kMachine, kKey, "DataFiles"), "/var/lib/orvane/");
+    ASSERT_TRUE(registry.WriteString(RegistryScope::kMachine, kKey, "DataFiles", "/home/a/"));
+    EXPECT_EQ(registry.ReadString(RegistryScope::kMachine, kKey, "DataFiles"), "/home/a/");
+}
+
+TEST(Registry, MalformedNumbersReadAsMissing) {
+    TestFolder folder;
+    const Registry registry({folder.Path("m.ini"), {}, folder.Path("a.ini")});
+    for (const char* text : {"", "12x", "-1", "4294967296", "abc"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(registry.WriteString(RegistryScope::kAccount, kKey, "CurrentUser", text));
+        EXPECT_EQ(registry.ReadNumber(RegistryScope::kAccount, kKey, "CurrentUser"), std::nullopt);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "support/TestFolder.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TestFolder;
+using testing_support::WriteFile;
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+// Runs orvane-tool with the test's own configuration and data folders.
+class OrvaneTool : public testing::Test {
+protected:
+    Result Run(const std::string& args) {
+        const std::string command = "XDG_CONFIG_HOME='" + m_folder.Path("cfg") +
+                                    "' XDG_DATA_HOME='" + m_folder.Path("data") + "' '" +
+                                    ORVANE_TOOL + "' " + args + " 2>&1";
+        Result result{-1, {}};
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return result;
+        std::array<char, 4096> buffer{};
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            result.out.append(buffer.data(), n);
+        const int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+    TestFolder m_folder;
+};
+
+TEST_F(OrvaneTool, SettingsSetAndGetUseTheProgramsForms) {
+    const std::string file = m_folder.Path("settings.ini");
+    struct Case {
+        const char* kind;
+        const char* value;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"", "hello world", "hello world"},
+        {"--as int", "-42", "-42"},
+        {"--as bool", "true", "true"},
+        {"--as level", "-127", "--dB"},
+        {"--as level", "-15", "-15dB"},
+        {"--as time", "90000", "25:00:00"},
+        {"--as stamp", "1181030950", "05/06/07-08:09:10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.value);
+        const std::string where = "'" + file + "' settings key ";
+        const Result set = Run("settings set " + where + "'" + c.value + "' " + c.kind);
+        ASSERT_EQ(set.status, 0) << set.out;
+        EXPECT_EQ(Run("settings get " + where).out, std::string(c.stored) + "\n");
+        EXPECT_EQ(Run("settings get " + where + c.kind).out, std::string(c.value) + "\n");
+    }
+}
+
+TEST_F(OrvaneTool, BadArgumentsFailWithAMessage) {
+    const std::string file = "'" + m_folder.Path("s.ini") + "' a b ";
+    const std::string cases[] = {"",
+                                 "nonsense",
+                                 "settings",
+                                 "settings get " + file + "--as x",
+                                 "settings set " + file + "12x --as int",
+                                 "settings set " + file + "200 --as level",
+                                 "users extra"};
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        const Result result = Run(args);
+        EXPECT_EQ(result.status, 2) << result.out;
+        EXPECT_NE(result.out.find("orvane-tool"), std::string::npos) << "an error message";
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("s.ini")));
+}
+
+TEST_F(OrvaneTool, UsersListsTheInstallationsUsers) {
+    std::filesystem::create_directories(m_folder.Path("data/orvane/00000004"));
+    WriteFile(m_folder.Path("data/orvane/settings.ini"),
+              "[users]\ncount=2\nuser0=0\nuser1=4\n[settings]\ncurrentuser=4\n");
+    WriteFile(m_folder.Path("data/orvane/00000004/user.dat"), "[user]\nname=Dr Jones\n");
+    const Result result = Run("users");
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out, "data folder: " + m_folder.Path("data/orvane/") +
+                              "\ncurrent user: 00000004\n0\t00000000\t\n"
+                              "1\t00000004\tDr Jones\t(current)\n");
+}
+
+}  // namespace
