@@ -96,7 +96,16 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// Cache key: the absolute, normalised path. Most callers pass such paths already, which is
+// checked cheaply because every read goes through here.
 std::string KeyFor(const std::string& file) {
+    const std::string_view path = file;
+    const bool plain = !path.empty() && path.front() == '/' &&
+                       path.find("//") == std::string_view::npos &&
+                       path.find("/./") == std::string_view::npos &&
+                       path.find("/../") == std::string_view::npos && !path.ends_with("/.") &&
+                       !path.ends_with("/..");
+    if (plain) return file;
     std::error_code ec;
     auto absolute = std::filesystem::absolute(file, ec);
     return ec ? file : absolute.lexically_normal().string();
