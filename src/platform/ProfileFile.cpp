@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/AtomicFile.h"
 #include "platform/ProfileDocument.h"
 #include "platform/UniqueFd.h"
 
@@ -75,27 +76,6 @@ Cache& TheCache() {
     return cache;
 }
 
-// The process's file creation mask, read without changing it (umask() can only be read by
-// setting it, which would race with other threads creating files).
-mode_t CurrentUmask() {
-    static const mode_t mask = [] {
-        mode_t value = 022;
-        if (FILE* f = std::fopen("/proc/self/status", "re")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, f)) {
-                unsigned int parsed = 0;
-                if (std::sscanf(line, "Umask: %o", &parsed) == 1) {
-                    value = static_cast<mode_t>(parsed);
-                    break;
-                }
-            }
-            std::fclose(f);
-        }
-        return value;
-    }();
-    return mask;
-}
-
 // Cache key: the absolute, normalised path. Most callers pass such paths already, which is
 // checked cheaply because every read goes through here.
 std::string KeyFor(const std::string& file) {
@@ -152,36 +132,10 @@ void Refresh(CachedFile& cached, const std::string& path) {
     cached.doc = ProfileDocument::Parse(text);
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Writes the document beside the file under a hidden temporary name, flushes it and renames
-// it into place. The new file keeps the old one's permissions.
+// Writes the document over the file atomically and remembers which version is on disk.
 bool Replace(CachedFile& cached, const std::string& path) {
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.parent_path();
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd) return false;
-
-    mode_t mode = 0666 & ~CurrentUmask();
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
     struct stat written {};
-    const bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), cached.doc.Serialize()) &&
-                    ::fdatasync(fd.Get()) == 0 && ::fstat(fd.Get(), &written) == 0 &&
-                    ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
+    if (!ReplaceFileContents(path, cached.doc.Serialize(), &written)) return false;
     cached.stamp = StampOf(written);
     return true;
 }

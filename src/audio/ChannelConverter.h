@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "audio/FilterSource.h"
+
+namespace audio {
+
+// Turns a mono source into stereo (each sample on both channels) or a stereo source into mono
+// (the left channel; the right one is dropped). Other channel pairs give an invalid converter.
+// Rate, full scale, positions and lengths are the inner source's. Not thread-safe.
+class ChannelConverter final : public FilterSource {
+public:
+    ChannelConverter(AudioSourcePtr inner, int targetChannels);
+
+    // Any number of frames; the inner source is read in blocks of at most kMaxBlockFrames.
+    void Read(Sample* buffer, int frames) override;
+
+private:
+    std::vector<Sample> m_buffer;  // one block of the inner source
+};
+
+}  // namespace audio

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/AudioSink.h"
+#include "audio/PcmConversion.h"
+#include "platform/UniqueFd.h"
+
+namespace audio {
+
+// Writes a PCM WAV file with 1, 2 or 4 bytes per sample behind the 46-byte header of
+// PcmWaveHeader.h.
+//
+// While the file is open its header announces 32 seconds more data than written, and it is
+// rewritten at most once per 16 seconds of audio, so the header always covers what the file
+// holds and a file left behind by an interrupted recording stays readable (readers limit the
+// data to the file size). Destroying the sink writes the exact header. Other processes and
+// streams may read the file meanwhile. Not thread-safe.
+class PcmWaveSink final : public AudioSink {
+public:
+    // Opens or creates `path` without emptying it and keeps its first `keepFrames` frames
+    // (negative counts as 0) behind a fresh header: the kept frames must be in this format
+    // behind a header of the same size, and a file shorter than that is lengthened with
+    // silence. Writing continues after them, and they count as frames already written.
+    // `bytesPerSample` is 1, 2 or 4. Invalid, creating no file, when the rate is 0, channels
+    // are outside 1 … 255 or the size is unsupported; invalid when the file cannot be set up.
+    PcmWaveSink(const std::string& path, uint32_t sampleRate, int64_t keepFrames,
+                int bytesPerSample, int channels);
+    ~PcmWaveSink() override;
+
+    void Write(const Sample* buffer, int frames) override;
+    void Truncate(int64_t frames) override;
+
+    int BytesPerSample() const { return m_bytesPerSample; }
+
+private:
+    void WriteBlock(const Sample* buffer, int frames);
+    // Writes the header at offset 0 announcing `dataBytes`; false when it could not be written.
+    bool WriteHeader(uint64_t dataBytes);
+    // The data size the header announces while the file is still being written.
+    uint64_t OpenDataBytes() const;
+    uint64_t DataEnd() const;
+
+    int m_bytesPerSample;
+    int m_frameBytes;
+    PcmEncoder m_encode;
+    int64_t m_maxFrames;  // the most frames a 32-bit data size can describe
+    platform::UniqueFd m_file;
+    int64_t m_headerCountdown = 0;  // frames until the header is next rewritten
+    std::vector<uint8_t> m_buffer;  // one block of file bytes, kMaxBlockFrames frames
+};
+
+}  // namespace audio

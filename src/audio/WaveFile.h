@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "audio/AudioSink.h"
+#include "audio/AudioSource.h"
+
+namespace audio {
+
+// Opens a WAV file for reading; nullptr when it cannot be opened or parsed (see ParseWave for
+// what is refused). The file may be one that a sink is still writing. PCM files give a
+// PcmWaveSource: up to 8 bits per sample read as 1 byte, up to 16 as 2, up to 24 as 3, more
+// as 4 bytes per sample.
+AudioSourcePtr OpenWaveSource(const std::string& path);
+
+// Creates or continues a PCM WAV file for writing (see PcmWaveSink for `keepFrames`).
+// `bitsPerSample` up to 8 gives 1 byte per sample, up to 16 gives 2, anything larger 4.
+// Always returns a sink; it is invalid when the file could not be set up, and then only counts
+// the frames written to it.
+AudioSinkPtr CreateWaveSink(const std::string& path, uint32_t sampleRate, int64_t keepFrames,
+                            int bitsPerSample, int channels);
+
+}  // namespace audio

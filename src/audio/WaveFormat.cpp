@@ -1,0 +1,55 @@
+#include "audio/WaveFormat.h"
+
+#include <algorithm>
+#include <array>
+
+#include "audio/LittleEndian.h"
+
+namespace audio {
+namespace {
+
+// Offsets inside a stored record.
+constexpr size_t kBitsOffset = 14;
+constexpr size_t kExtraSizeOffset = 16;
+constexpr size_t kExtraOffset = 18;
+
+// The extensible form's extra bytes: valid bits (2), channel mask (4), then a 16-byte
+// sub-format identifier whose first two bytes carry a plain format tag and whose remaining
+// bytes are this fixed base.
+constexpr size_t kSubFormatOffset = 6;
+constexpr size_t kExtensibleExtraBytes = 22;
+constexpr std::array<uint8_t, 14> kSubFormatBase = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+}  // namespace
+
+std::optional<WaveFormat> ParseWaveFormat(std::span<const uint8_t> record) {
+    if (record.size() < kMinWaveFormatBytes || record.size() > kMaxWaveFormatBytes) {
+        return std::nullopt;
+    }
+    const uint8_t* bytes = record.data();
+    WaveFormat format;
+    format.formatTag = LoadLe16(bytes);
+    format.channels = LoadLe16(bytes + 2);
+    format.samplesPerSec = LoadLe32(bytes + 4);
+    format.avgBytesPerSec = LoadLe32(bytes + 8);
+    format.blockAlign = LoadLe16(bytes + 12);
+    if (record.size() >= kBitsOffset + 2) format.bitsPerSample = LoadLe16(bytes + kBitsOffset);
+    if (record.size() >= kExtraOffset) {
+        const size_t announced = LoadLe16(bytes + kExtraSizeOffset);
+        const size_t present = std::min(announced, record.size() - kExtraOffset);
+        format.extra.assign(bytes + kExtraOffset, bytes + kExtraOffset + present);
+    }
+    return format;
+}
+
+bool IsPcmFormat(const WaveFormat& format) {
+    if (format.formatTag == kWaveFormatPcm) return true;
+    if (format.formatTag != kWaveFormatExtensible) return false;
+    if (format.extra.size() < kExtensibleExtraBytes) return false;
+    const uint8_t* subFormat = format.extra.data() + kSubFormatOffset;
+    return LoadLe16(subFormat) == kWaveFormatPcm &&
+           std::equal(kSubFormatBase.begin(), kSubFormatBase.end(), subFormat + 2);
+}
+
+}  // namespace audio

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace store {
+
+// A dictation is three files named by its number as 8 digits: the info file (.dat, profile
+// format, section "file"), the audio (.wav) and the notes (.txt, the text and one zero byte).
+struct DictationPaths {
+    std::string info;
+    std::string audio;
+    std::string notes;
+};
+
+// `folder` ends in "/" (a user's Current or Sent folder).
+DictationPaths DictationPathsIn(const std::string& folder, int32_t number);
+std::string DictationBaseName(int32_t number);  // "00001234"
+
+// Keys of the info file.
+namespace info_dat {
+inline constexpr std::string_view kSection = "file";
+inline constexpr std::string_view kName = "name";
+inline constexpr std::string_view kNumber = "number";
+inline constexpr std::string_view kDate = "date";
+inline constexpr std::string_view kPriority = "priority";
+inline constexpr std::string_view kSendDate = "senddate";
+inline constexpr std::string_view kRecipient = "recipient";
+inline constexpr std::string_view kSendStatus = "sendstatus";
+}  // namespace info_dat
+
+inline constexpr std::string_view kPriorityHigh = "High";
+inline constexpr std::string_view kPriorityNormal = "Normal";
+inline constexpr std::string_view kPriorityLow = "Low";
+
+inline constexpr std::string_view kStatusSending = "Sending";
+inline constexpr std::string_view kStatusSent = "Sent";
+inline constexpr std::string_view kStatusSendFailed = "Send Failed";
+
+}  // namespace store

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/WallClock.h"
+#include "store/DateOrder.h"
+
+namespace store {
+
+// One row of the dictation list with the texts its columns show.
+struct DictationListing {
+    int32_t number = 0;
+    std::string name;
+    platform::Stamp date = 0;
+    std::string dateText;  // empty for date 0
+    std::string timeText;
+    int64_t lengthTicks = 0;  // from the audio file's header; 0 when absent or unreadable
+    std::string lengthText;   // whole minutes and seconds, "%.2d:%.2d"
+    std::string priority;     // "Normal" when not set
+    std::string notesPreview; // the first 127 bytes of the notes, control characters as blanks
+};
+
+// The dictations of a folder (a user's Current folder) in the file system's order. An info
+// file whose "number" is missing or not positive takes the number of its file name; a second
+// info file with a number already listed is passed over. A missing or damaged info or notes
+// file lists with empty fields.
+std::vector<DictationListing> ListDictations(const std::string& folder,
+                                             DateOrder order = LocaleDateOrder());
+
+// One dictation's row, from its info file path; the number comes from the file as above.
+DictationListing ReadDictationListing(const std::string& infoFile, DateOrder order);
+
+// "%.2d:%.2d": whole minutes (not limited to 99) and seconds of a length in ticks.
+std::string FormatListLength(int64_t ticks);
+// Length in ticks of a WAV file from its header; 0 when missing or unreadable.
+int64_t AudioLengthTicks(const std::string& audioFile);
+
+}  // namespace store

@@ -1,0 +1,92 @@
+#include "store/SentFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <memory>
+
+#include "platform/ProfileFile.h"
+#include "platform/WallClock.h"
+#include "store/DictationFiles.h"
+
+namespace store {
+
+namespace {
+
+constexpr uint32_t kSentLifetimeHigh = 2000;  // about 9.94 days in 2^32 × 100 ns units
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+
+// Moves a file over another of the same name; a missing source leaves the target alone.
+void MoveReplacing(const std::string& from, const std::string& to) {
+    ::rename(from.c_str(), to.c_str());
+}
+
+// The file's creation time where the file system records one, else its change time.
+bool CreationTime(int dirFd, const char* name, timespec& created) {
+    struct statx info {};
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &info) != 0)
+        return false;
+    const statx_timestamp& t = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_ctime;
+    created.tv_sec = t.tv_sec;
+    created.tv_nsec = t.tv_nsec;
+    return S_ISREG(info.stx_mode);
+}
+
+}  // namespace
+
+uint32_t FileTimeHigh(int64_t secondsSince1970, int64_t nanoseconds) {
+    const int64_t units = (secondsSince1970 + kSecondsFrom1601To1970) * 10000000 + nanoseconds / 100;
+    return units < 0 ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(units) >> 32);
+}
+
+void CleanOutSentFolder(const std::string& sentFolder, int64_t now) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(sentFolder.c_str()), ::closedir);
+    if (!dir) return;
+    const uint32_t nowHigh = FileTimeHigh(now);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (entry->d_name[0] == '.') continue;
+        timespec created{};
+        if (!CreationTime(::dirfd(dir.get()), entry->d_name, created)) continue;
+        const uint32_t createdHigh = FileTimeHigh(created.tv_sec, created.tv_nsec);
+        if (createdHigh == 0 || nowHigh <= createdHigh) continue;
+        if (nowHigh - createdHigh > kSentLifetimeHigh)
+            ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+    }
+}
+
+void MoveToSent(const CurrentUserRecord& user, int32_t number, int32_t recipient,
+                std::string_view recipientDescription, DictationQueue& queue) {
+    CleanOutSentFolder(user.sentFolder, static_cast<int64_t>(std::time(nullptr)));
+    const DictationPaths current = DictationPathsIn(user.currentFolder, number);
+    const DictationPaths sent = DictationPathsIn(user.sentFolder, number);
+
+    MoveReplacing(current.notes, sent.notes);
+    platform::profile::Flush(current.info);
+    MoveReplacing(current.info, sent.info);
+    platform::profile::Flush(current.info);
+    const bool marked = platform::profile::Edit(sent.info, [&](platform::ProfileDocument& doc) {
+        doc.Set(info_dat::kSection, info_dat::kSendDate, std::to_string(platform::LocalStampNow()));
+        doc.Set(info_dat::kSection, info_dat::kRecipient, recipientDescription);
+        doc.Set(info_dat::kSection, info_dat::kSendStatus, kStatusSending);
+        return true;
+    });
+    (void)marked;  // the send worker still sends it; only the status display would lag
+    MoveReplacing(current.audio, sent.audio);
+    queue.EnqueueDictation(sent.audio, recipient);
+    platform::profile::Flush(sent.info);
+}
+
+void RecoverFromSent(const CurrentUserRecord& user, int32_t number) {
+    const DictationPaths current = DictationPathsIn(user.currentFolder, number);
+    const DictationPaths sent = DictationPathsIn(user.sentFolder, number);
+    MoveReplacing(sent.notes, current.notes);
+    platform::profile::Flush(sent.info);
+    MoveReplacing(sent.info, current.info);
+    platform::profile::Flush(current.info);
+    MoveReplacing(sent.audio, current.audio);
+}
+
+}  // namespace store

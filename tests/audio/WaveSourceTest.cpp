@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "WaveBytes.h"
+#include "audio/WaveFile.h"
+#include "support/TestFolder.h"
+
+namespace {
+
+using audio::AudioSourcePtr;
+using audio::Sample;
+using testing_support::TestFolder;
+using testing_support::WriteFile;
+namespace wb = wave_bytes;
+
+class WaveSourceTest : public testing::Test {
+protected:
+    // A 16-bit file whose frame i holds i + 1 on channel 0 and -(i + 1) on channel 1.
+    AudioSourcePtr OpenRamp(int channels, int frames) {
+        std::vector<int> samples;
+        for (int i = 0; i < frames; ++i) {
+            samples.push_back(i + 1);
+            if (channels == 2) samples.push_back(-(i + 1));
+        }
+        return OpenBytes(wb::PcmWave(static_cast<uint16_t>(channels), 8000, 16, wb::Pcm16(samples)));
+    }
+
+    AudioSourcePtr OpenBytes(const std::string& bytes) {
+        const std::string path = m_folder.Path("f" + std::to_string(m_files++) + ".wav");
+        WriteFile(path, bytes);
+        return audio::OpenWaveSource(path);
+    }
+
+    static std::vector<Sample> Read(audio::AudioSource& source, int frames) {
+        std::vector<Sample> samples(static_cast<size_t>(frames * source.Channels()), 12345);
+        source.Read(samples.data(), frames);
+        return samples;
+    }
+
+    // What a ramp file holds for frame `frame` (silence outside 0 … length - 1).
+    static std::vector<Sample> RampFrame(int channels, int64_t frame, int length) {
+        const bool inside = frame >= 0 && frame < length;
+        const Sample value = inside ? static_cast<Sample>((frame + 1) * 16) : 0;
+        if (channels == 1) return {value};
+        return {value, -value};
+    }
+
+    TestFolder m_folder;
+    int m_files = 0;
+};
+
+struct ReadCase {
+    int channels;
+    int32_t start;
+    int frames;
+};
+
+// Every frame read must be the file's frame at that position, or silence outside the data.
+TEST_F(WaveSourceTest, ReadsSilenceOutsideTheDataAndAdvancesByTheRequest) {
+    constexpr int kLength = 1000;
+    const ReadCase cases[] = {
+        {1, -40, 100},  {2, -40, 100},  {1, -100, 100}, {1, -150, 100}, {1, 0, 100},
+        {2, 950, 100},  {1, 999, 1},    {1, 1200, 100}, {2, -5, 8192},  {1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " ch, " << c.frames << " from " << c.start);
+        const AudioSourcePtr source = OpenRamp(c.channels, kLength);
+        ASSERT_TRUE(source && source->IsValid());
+        source->Seek(c.start);
+        const std::vector<Sample> got = Read(*source, c.frames);
+        for (int i = 0; i < c.frames; ++i) {
+            const auto expected = RampFrame(c.channels, int64_t{c.start} + i, kLength);
+            const std::vector<Sample> frame(got.begin() + i * c.channels,
+                                            got.begin() + (i + 1) * c.channels);
+            ASSERT_EQ(frame, expected) << "frame " << i;
+        }
+        EXPECT_EQ(source->GetPosition(), c.start + c.frames);
+        EXPECT_EQ(source->GetLength(), kLength);
+    }
+}
+
+TEST_F(WaveSourceTest, ConsecutiveReadsContinueWhereTheLastEnded) {
+    const AudioSourcePtr source = OpenRamp(1, 100);
+    ASSERT_TRUE(source);
+    source->Seek(-3);
+    std::vector<Sample> all;
+    for (int i = 0; i < 30; ++i) {
+        const auto block = Read(*source, 4);
+        all.insert(all.end(), block.begin(), block.end());
+    }
+    for (int i = 0; i < 120; ++i) ASSERT_EQ(all[i], RampFrame(1, i - 3, 100)[0]) << i;
+}
+
+struct DecodeCase {
+    const char* name;
+    uint16_t bits;
+    std::string data;  // one mono frame per sample
+    std::vector<Sample> expected;
+    uint32_t fullScale;
+};
+
+TEST_F(WaveSourceTest, DecodesEachSampleSize) {
+    const DecodeCase cases[] = {
+        {"8-bit", 8, std::string("\x00\x80\xFF\x81\x7F", 5),
+         {-262144, 0, 260096, 2048, -2048}, 0x3F800},
+        {"16-bit", 16, wb::Pcm16({-32768, 32767, -1, 1, 0}), {-524288, 524272, -16, 16, 0}, 0x7FFF0},
+        {"12-bit in 16", 12, wb::Pcm16({0x7FF0, -16}), {0x7FF0 * 16, -256}, 0x7FFF0},
+        {"24-bit", 24,
+         std::string("\xFF\xFF\x7F" "\x00\x00\x80" "\x08\x00\x00" "\x07\x00\x00"
+                     "\xF8\xFF\xFF" "\xF7\xFF\xFF", 18),
+         {524288, -524288, 1, 0, 0, -1}, 0x7FFF0},
+        {"32-bit", 32,
+         wb::Le32(0x7FFFFFFF) + wb::Le32(0x80000000) + wb::Le32(2048) + wb::Le32(2047) +
+             wb::Le32(0xFFFFF800) + wb::Le32(0xFFFFF7FF),
+         {524288, -524288, 1, 0, 0, -1}, 0x7FFF0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioSourcePtr source = OpenBytes(wb::PcmWave(1, 8000, c.bits, c.data));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->FullScale(), c.fullScale);
+        ASSERT_EQ(source->GetLength(), static_cast<int32_t>(c.expected.size()));
+        EXPECT_EQ(Read(*source, source->GetLength()), c.expected);
+    }
+}
+
+TEST_F(WaveSourceTest, LengthIsLimitedByWhatTheFileHolds) {
+    // The header announces 10 minutes at 8000 Hz, the file holds 5 seconds.
+    const std::string data(80000, '\x01');
+    const std::string bytes = wb::Riff(
+        "WAVE", wb::Chunk("fmt ", wb::FormatRecord(1, 1, 8000, 16)) + "data" + wb::Le32(9600000) + data);
+    const AudioSourcePtr source = OpenBytes(bytes);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->GetLength(), 40000);
+}
+
+TEST_F(WaveSourceTest, ChunksAfterTheDataAreNotSound) {
+    const std::string bytes =
+        wb::Riff("WAVE", wb::Chunk("fmt ", wb::FormatRecord(1, 1, 8000, 16)) +
+                             wb::Chunk("data", wb::Pcm16({1, 2, 3})) + wb::Chunk("LIST", "INFOjunk"));
+    const AudioSourcePtr source = OpenBytes(bytes);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->GetLength(), 3);
+    source->Seek(2);
+    EXPECT_EQ(Read(*source, 3), (std::vector<Sample>{48, 0, 0}));
+}
+
+TEST_F(WaveSourceTest, LayoutsThatStillOpen) {
+    const std::string fmt = wb::Chunk("fmt ", wb::FormatRecord(1, 1, 8000, 16));
+    const std::string data = wb::Chunk("data", wb::Pcm16({7, 8}));
+    // A 19-byte format record with one extra byte, so a pad byte follows it.
+    const std::string oddFmt =
+        wb::Chunk("fmt ", wb::FormatRecord(1, 1, 8000, 16) + wb::Le16(1) + "x");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"leading RIFF of another form", wb::Riff("AVI ", wb::Chunk("junk", "abc")) +
+                                             wb::Riff("WAVE", fmt + data)},
+        {"leading chunk that is no RIFF", wb::Chunk("LIST", "abcdef") + wb::Riff("WAVE", fmt + data)},
+        {"odd chunk before fmt", wb::Riff("WAVE", wb::Chunk("junk", "abc") + fmt + data)},
+        {"empty chunk before fmt", wb::Riff("WAVE", wb::Chunk("junk", "") + fmt + data)},
+        {"chunks between fmt and data", wb::Riff("WAVE", fmt + wb::Chunk("fact", wb::Le32(2)) +
+                                                             wb::Chunk("odd ", "q") + data)},
+        {"odd-sized format record", wb::Riff("WAVE", oddFmt + data)},
+        {"RIFF size far too large", "RIFF" + wb::Le32(0xFFFFFFFF) + "WAVE" + fmt + data},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioSourcePtr source = OpenBytes(c.bytes);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->GetLength(), 2);
+        EXPECT_EQ(Read(*source, 2), (std::vector<Sample>{7 * 16, 8 * 16}));
+    }
+}
+
+// The extensible form with a PCM sub-format is plain PCM; anything else needs a codec.
+TEST_F(WaveSourceTest, FormatTagsDecideWhetherTheFileOpens) {
+    const std::string pcmGuid = wb::Le32(1) + std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+    const std::string floatGuid = wb::Le32(3) + pcmGuid.substr(4);
+    const auto extensible = [](const std::string& guid) {
+        return wb::FormatRecord(0xFFFE, 2, 8000, 16) + wb::Le16(22) + wb::Le16(16) + wb::Le32(3) +
+               guid;
+    };
+    const std::string data = wb::Chunk("data", wb::Pcm16({5, -5}));
+    const struct {
+        const char* name;
+        std::string record;
+        bool opens;
+    } cases[] = {
+        {"extensible PCM", extensible(pcmGuid), true},
+        {"extensible float", extensible(floatGuid), false},
+        {"extensible cut short", extensible(pcmGuid).substr(0, 30), false},
+        {"float", wb::FormatRecord(3, 2, 8000, 32), false},
+        {"ADPCM", wb::FormatRecord(2, 2, 8000, 4) + wb::Le16(0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioSourcePtr source = OpenBytes(wb::Riff("WAVE", wb::Chunk("fmt ", c.record) + data));
+        ASSERT_EQ(source != nullptr, c.opens);
+        if (!source) continue;
+        EXPECT_EQ(source->Channels(), 2);
+        EXPECT_EQ(Read(*source, 1), (std::vector<Sample>{80, -80}));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "WaveBytes.h"
+#include "audio/WaveFile.h"
+#include "support/TestFolder.h"
+
+extern char** environ;
+
+namespace {
+
+using audio::AudioSinkPtr;
+using audio::AudioSourcePtr;
+using audio::Sample;
+using testing_support::ReadFile;
+using testing_support::TestFolder;
+using testing_support::WriteFile;
+
+constexpr const char* kSox = "/usr/bin/sox";
+
+// Runs a program with a fixed argument vector; returns its exit status (-1 if it did not run)
+// and what it printed on standard output.
+int Run(const std::vector<std::string>& args, std::string* output = nullptr) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, got);
+    ::close(pipeFds[0]);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (output) *output = text;
+    return WEXITSTATUS(status);
+}
+
+// One sample as a file of `bits` bits holds it (8-bit unsigned, the others signed) and what
+// reading it must give, computed here from the definition of each format's scaling.
+struct FileSample {
+    int64_t stored;
+    Sample internal;
+};
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+Sample Internal(int bits, int64_t stored) {
+    switch (bits) {
+        case 8: return static_cast<Sample>((stored - 128) * 2048);
+        case 16: return static_cast<Sample>(stored * 16);
+        case 24: return static_cast<Sample>(FloorDiv(stored * 256 + 2048, 4096));
+        default: return static_cast<Sample>(FloorDiv(stored + 2048, 4096));
+    }
+}
+
+// A spread of stored values covering both ends of the range.
+std::vector<FileSample> TestSamples(int bits, size_t count) {
+    const int64_t low = bits == 8 ? 0 : -(int64_t{1} << (bits - 1));
+    const int64_t span = int64_t{1} << bits;
+    std::vector<FileSample> samples;
+    uint64_t state = 12345;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        int64_t stored = low + static_cast<int64_t>((state >> 20) % static_cast<uint64_t>(span));
+        if (i < 2) stored = i == 0 ? low : low + span - 1;
+        samples.push_back({stored, Internal(bits, stored)});
+    }
+    return samples;
+}
+
+std::string RawBytes(int bits, const std::vector<FileSample>& samples) {
+    std::string raw;
+    for (const auto& s : samples) {
+        for (int b = 0; b < bits / 8; ++b) raw += static_cast<char>((s.stored >> (8 * b)) & 0xFF);
+    }
+    return raw;
+}
+
+std::string Encoding(int bits) { return bits == 8 ? "unsigned-integer" : "signed-integer"; }
+
+class WaveSoxTest : public testing::TestWithParam<std::tuple<int, int>> {
+protected:
+    void SetUp() override {
+        if (::access(kSox, X_OK) != 0) GTEST_SKIP() << kSox << " is not installed";
+    }
+    TestFolder m_folder;
+};
+
+// Files we write are read by sox with the same samples, rate and channel count.
+TEST_P(WaveSoxTest, SoxReadsWhatWeWrite) {
+    const auto [bits, channels] = GetParam();
+    if (bits == 24) GTEST_SKIP() << "our files hold 8-, 16- or 32-bit samples";
+    constexpr int kFrames = 10000;  // more than one block
+    const std::vector<FileSample> samples = TestSamples(bits, kFrames * channels);
+    const std::string wav = m_folder.Path("ours.wav");
+    {
+        std::vector<Sample> internal;
+        for (const auto& s : samples) internal.push_back(s.internal);
+        const AudioSinkPtr sink = audio::CreateWaveSink(wav, 11025, 0, bits, channels);
+        ASSERT_TRUE(sink->IsValid());
+        sink->Write(internal.data(), 8000);
+        sink->Write(internal.data() + 8000 * channels, kFrames - 8000);
+    }
+    const std::string raw = m_folder.Path("sox.raw");
+    ASSERT_EQ(Run({kSox, wav, "-t", "raw", "-e", Encoding(bits), "-b", std::to_string(bits), raw}),
+              0);
+    EXPECT_TRUE(ReadFile(raw) == RawBytes(bits, samples)) << "sox read other samples";
+
+    std::string info;
+    ASSERT_EQ(Run({kSox, "--i", wav}, &info), 0);
+    EXPECT_NE(info.find("Channels       : " + std::to_string(channels)), std::string::npos) << info;
+    EXPECT_NE(info.find("Sample Rate    : 11025"), std::string::npos) << info;
+    EXPECT_NE(info.find("= " + std::to_string(kFrames) + " samples"), std::string::npos) << info;
+}
+
+// Files sox writes from known raw samples are read by us with the expected internal samples.
+TEST_P(WaveSoxTest, WeReadWhatSoxWrites) {
+    const auto [bits, channels] = GetParam();
+    constexpr int kFrames = 9001;
+    const std::vector<FileSample> samples = TestSamples(bits, kFrames * channels);
+    const std::string raw = m_folder.Path("in.raw");
+    const std::string wav = m_folder.Path("sox.wav");
+    WriteFile(raw, RawBytes(bits, samples));
+    ASSERT_EQ(Run({kSox, "-t", "raw", "-r", "22050", "-e", Encoding(bits), "-b",
+                   std::to_string(bits), "-c", std::to_string(channels), raw, wav}),
+              0);
+
+    const AudioSourcePtr source = audio::OpenWaveSource(wav);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->SampleRate(), 22050u);
+    EXPECT_EQ(source->Channels(), channels);
+    ASSERT_EQ(source->GetLength(), kFrames);
+    std::vector<Sample> got(samples.size() + 2 * channels);
+    source->Read(got.data(), 8192);
+    source->Read(got.data() + 8192 * channels, kFrames - 8192 + 2);
+    for (size_t i = 0; i < got.size(); ++i) {
+        const Sample expected = i < samples.size() ? samples[i].internal : 0;
+        ASSERT_EQ(got[i], expected) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BitsAndChannels, WaveSoxTest,
+                         testing::Combine(testing::Values(8, 16, 24, 32), testing::Values(1, 2)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "bit" +
+                                    std::to_string(std::get<1>(info.param)) + "ch";
+                         });
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "store/SentFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "store/DictationFiles.h"
+#include "store/DictationRecord.h"
+#include "store/ProfileValues.h"
+#include "DictationTestUser.h"
+
+namespace {
+
+using testing_support::DictationTestUser;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+struct RecordingQueue : store::DictationQueue {
+    std::vector<std::pair<std::string, int32_t>> entries;
+    void EnqueueDictation(const std::string& audioFile, int32_t recipient) override {
+        entries.emplace_back(audioFile, recipient);
+    }
+};
+
+TEST(SentFolder, MoveToSentMovesMarksAndQueues) {
+    DictationTestUser t;
+    const int32_t n = store::CreateDictation(t.User());
+    ASSERT_TRUE(store::SaveNotes(t.User(), n, "call back"));
+    WriteFile(t.Current("00000001.wav"), "audio");
+    RecordingQueue queue;
+    store::MoveToSent(t.User(), n, 2, "Pool (pool@example.org)", queue);
+
+    EXPECT_TRUE(std::filesystem::is_empty(t.Current()));
+    EXPECT_EQ(ReadFile(t.Sent("00000001.wav")), "audio");
+    EXPECT_EQ(ReadFile(t.Sent("00000001.txt")), std::string("call back\0", 10));
+    const std::string info = t.Sent("00000001.dat");
+    EXPECT_EQ(store::ReadText(info, "file", "name"), "Dictation 001");
+    EXPECT_EQ(store::ReadText(info, "file", "recipient"), "Pool (pool@example.org)");
+    EXPECT_EQ(store::ReadText(info, "file", "sendstatus"), "Sending");
+    EXPECT_GT(store::ReadInt(info, "file", "senddate", 0), 0);
+    ASSERT_EQ(queue.entries.size(), 1u);
+    EXPECT_EQ(queue.entries[0].first, t.Sent("00000001.wav"));
+    EXPECT_EQ(queue.entries[0].second, 2);
+
+    store::RecoverFromSent(t.User(), n);
+    EXPECT_TRUE(std::filesystem::is_empty(t.Sent()));
+    EXPECT_EQ(store::LoadNotes(t.User(), n), "call back");
+    EXPECT_EQ(store::ReadText(t.Current("00000001.dat"), "file", "sendstatus"), "Sending")
+        << "a recovered dictation keeps its send keys";
+}
+
+TEST(SentFolder, RecoverReplacesFilesOfTheSameName) {
+    DictationTestUser t;
+    WriteFile(t.Current("00000003.txt"), std::string("stale\0", 6));
+    WriteFile(t.Sent("00000003.txt"), std::string("sent notes\0", 11));
+    WriteFile(t.Sent("00000003.dat"), "[file]\nnumber=3\n");
+    store::RecoverFromSent(t.User(), 3);
+    EXPECT_EQ(store::LoadNotes(t.User(), 3), "sent notes");
+    EXPECT_TRUE(std::filesystem::exists(t.Current("00000003.dat")));
+}
+
+TEST(SentFolder, CleanOutDeletesFilesOlderThanAboutTenDays) {
+    DictationTestUser t;
+    WriteFile(t.Sent("00000001.wav"), "old");
+    WriteFile(t.Sent("notes.any"), "old too, whatever its extension");
+    WriteFile(t.Sent(".hidden"), "kept");
+    const int64_t now = std::time(nullptr);
+    struct Case {
+        double daysLater;
+        bool kept;
+    };
+    for (const Case c : {Case{1.0, true}, Case{9.0, true}, Case{10.5, false}}) {
+        SCOPED_TRACE(c.daysLater);
+        store::CleanOutSentFolder(t.Sent(), now + static_cast<int64_t>(c.daysLater * 86400));
+        EXPECT_EQ(std::filesystem::exists(t.Sent("00000001.wav")), c.kept);
+        EXPECT_EQ(std::filesystem::exists(t.Sent("notes.any")), c.kept);
+    }
+    EXPECT_TRUE(std::filesystem::exists(t.Sent(".hidden")));
+}
+
+TEST(SentFolder, FileTimesCountFrom1601In100NanosecondUnits) {
+    EXPECT_EQ(store::FileTimeHigh(0), 0x019DB1DEu);  // 1970-01-01 as a file time
+    // 2000 units of the upper half are 858,993 seconds and a fraction.
+    EXPECT_EQ(store::FileTimeHigh(1700000000) - store::FileTimeHigh(1700000000 - 858994), 2000u);
+}
+
+}  // namespace
