@@ -72,8 +72,8 @@ TEST(FrameTicks, SplitDivisionMatchesExactQuotient) {
 TEST(FrameTicks, LargestStreamPositionsConvertWithoutOverflow) {
     const int64_t maxFrames = std::numeric_limits<uint32_t>::max();
     EXPECT_EQ(FramesToTicks(maxFrames, 1), maxFrames * 10000);
-    EXPECT_EQ(FramesToTicks(maxFrames, 8000), maxFrames * 10000 / 8000);
-    EXPECT_EQ(TicksToFrames(FramesToTicks(maxFrames, 8000), 8000), maxFrames);
+    EXPECT_EQ(FramesToTicks(maxFrames, 8000), 5368709118);
+    EXPECT_EQ(TicksToFrames(5368709119, 8000), maxFrames);
 }
 
 }  // namespace

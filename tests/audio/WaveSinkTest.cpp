@@ -32,7 +32,6 @@ Sample Tone(int tag, int64_t i) { return static_cast<Sample>(((i * 37 + tag * 10
 
 class WaveSinkTest : public testing::Test {
 protected:
-    std::string m_path = m_folder.Path("d.wav");
 
     static void WriteTone(audio::AudioSink& sink, int tag, int64_t from, int64_t frames) {
         std::vector<Sample> block(8000);
@@ -57,6 +56,7 @@ protected:
     std::string Header() const { return ReadFile(m_path).substr(0, 46); }
 
     TestFolder m_folder;
+    std::string m_path = m_folder.Path("d.wav");
 };
 
 TEST_F(WaveSinkTest, HeaderAnnouncesMoreWhileOpenAndTheExactSizeAtTheEnd) {
@@ -77,21 +77,26 @@ TEST_F(WaveSinkTest, HeaderAnnouncesMoreWhileOpenAndTheExactSizeAtTheEnd) {
 }
 
 TEST_F(WaveSinkTest, HeaderIsRefreshedOncePast16Seconds) {
+    // Steps of one recording: frames written in this step, data size on disk afterwards.
     const struct {
         int64_t frames;
         uint32_t headerData;
-    } cases[] = {
-        {128000, 512000},                // exactly 16 s: the countdown reaches 0, not below
-        {128001, (128001 + 256000) * 2}, // one frame more
-        {256001, (128001 + 256000) * 2}, // the next refresh is 16 s after the first
-        {256002, (256002 + 256000) * 2},
+    } steps[] = {
+        {128000, 512000},                 // exactly 16 s: the countdown reaches 0, not below
+        {1, (128001 + 256000) * 2},       // one frame more
+        {127999, (128001 + 256000) * 2},  // the next refresh is 16 s after that one
+        {1, (128001 + 256000) * 2},
+        {1, (256002 + 256000) * 2},
+        {8000 * 17, (392002 + 256000) * 2},  // a block that crosses the limit counts whole
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.frames);
-        const AudioSinkPtr sink = audio::CreateWaveSink(m_path, 8000, 0, 16, 1);
-        WriteTone(*sink, 0, 0, c.frames);
-        EXPECT_EQ(wb::ReadLe32(Header(), 42), c.headerData);
-        EXPECT_EQ(wb::ReadLe32(Header(), 4), c.headerData + 38);
+    const AudioSinkPtr sink = audio::CreateWaveSink(m_path, 8000, 0, 16, 1);
+    int64_t written = 0;
+    for (const auto& step : steps) {
+        WriteTone(*sink, 0, written, step.frames);
+        written += step.frames;
+        SCOPED_TRACE(written);
+        EXPECT_EQ(wb::ReadLe32(Header(), 42), step.headerData);
+        EXPECT_EQ(wb::ReadLe32(Header(), 4), step.headerData + 38);
     }
 }
 
@@ -144,7 +149,14 @@ TEST_F(WaveSinkTest, TruncateOnlyShortens) {
     const struct {
         int64_t to;
         uint32_t frames;
-    } cases[] = {{2000, 1000}, {1000, 1000}, {400, 400}, {0, 0}, {-5, 0}};
+        uint32_t headerData;
+    } cases[] = {
+        {2000, 1000, 512000},  // ignored: the header is not even rewritten
+        {1000, 1000, (1000 + 256000) * 2},
+        {400, 400, (400 + 256000) * 2},
+        {0, 0, 512000},
+        {-5, 0, 512000},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);
         {
@@ -153,7 +165,7 @@ TEST_F(WaveSinkTest, TruncateOnlyShortens) {
             sink->Truncate(c.to);
             EXPECT_EQ(sink->FramesWritten(), c.frames);
             EXPECT_EQ(FileSize(), 46u + 2 * c.frames);
-            EXPECT_EQ(wb::ReadLe32(Header(), 42), (c.frames + 256000) * 2);
+            EXPECT_EQ(wb::ReadLe32(Header(), 42), c.headerData);
             WriteTone(*sink, 6, c.frames, 10);  // recording goes on at the cut
         }
         const std::vector<Sample> samples = ReadAll(m_path);

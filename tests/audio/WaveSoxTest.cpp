@@ -27,7 +27,7 @@ constexpr const char* kSox = "/usr/bin/sox";
 
 // Runs a program with a fixed argument vector; returns its exit status (-1 if it did not run)
 // and what it printed on standard output.
-int Run(const std::vector<std::string>& args, std::string* output = nullptr) {
+int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -84,6 +84,16 @@ std::vector<FileSample> TestSamples(int bits, size_t count) {
     return samples;
 }
 
+// As TestSamples, but only values our writer produces: 32-bit files hold whole internal
+// samples shifted up by 12 bits.
+std::vector<FileSample> WritableSamples(int bits, size_t count) {
+    std::vector<FileSample> samples = TestSamples(bits, count);
+    if (bits == 32) {
+        for (auto& s : samples) s = {s.stored / 4096 * 4096, Internal(bits, s.stored / 4096 * 4096)};
+    }
+    return samples;
+}
+
 std::string RawBytes(int bits, const std::vector<FileSample>& samples) {
     std::string raw;
     for (const auto& s : samples) {
@@ -107,7 +117,7 @@ TEST_P(WaveSoxTest, SoxReadsWhatWeWrite) {
     const auto [bits, channels] = GetParam();
     if (bits == 24) GTEST_SKIP() << "our files hold 8-, 16- or 32-bit samples";
     constexpr int kFrames = 10000;  // more than one block
-    const std::vector<FileSample> samples = TestSamples(bits, kFrames * channels);
+    const std::vector<FileSample> samples = WritableSamples(bits, kFrames * channels);
     const std::string wav = m_folder.Path("ours.wav");
     {
         std::vector<Sample> internal;
@@ -118,12 +128,12 @@ TEST_P(WaveSoxTest, SoxReadsWhatWeWrite) {
         sink->Write(internal.data() + 8000 * channels, kFrames - 8000);
     }
     const std::string raw = m_folder.Path("sox.raw");
-    ASSERT_EQ(Run({kSox, wav, "-t", "raw", "-e", Encoding(bits), "-b", std::to_string(bits), raw}),
+    ASSERT_EQ(RunProgram({kSox, wav, "-t", "raw", "-e", Encoding(bits), "-b", std::to_string(bits), raw}),
               0);
     EXPECT_TRUE(ReadFile(raw) == RawBytes(bits, samples)) << "sox read other samples";
 
     std::string info;
-    ASSERT_EQ(Run({kSox, "--i", wav}, &info), 0);
+    ASSERT_EQ(RunProgram({kSox, "--i", wav}, &info), 0);
     EXPECT_NE(info.find("Channels       : " + std::to_string(channels)), std::string::npos) << info;
     EXPECT_NE(info.find("Sample Rate    : 11025"), std::string::npos) << info;
     EXPECT_NE(info.find("= " + std::to_string(kFrames) + " samples"), std::string::npos) << info;
@@ -137,7 +147,7 @@ TEST_P(WaveSoxTest, WeReadWhatSoxWrites) {
     const std::string raw = m_folder.Path("in.raw");
     const std::string wav = m_folder.Path("sox.wav");
     WriteFile(raw, RawBytes(bits, samples));
-    ASSERT_EQ(Run({kSox, "-t", "raw", "-r", "22050", "-e", Encoding(bits), "-b",
+    ASSERT_EQ(RunProgram({kSox, "-t", "raw", "-r", "22050", "-e", Encoding(bits), "-b",
                    std::to_string(bits), "-c", std::to_string(channels), raw, wav}),
               0);
 
@@ -157,9 +167,9 @@ TEST_P(WaveSoxTest, WeReadWhatSoxWrites) {
 
 INSTANTIATE_TEST_SUITE_P(BitsAndChannels, WaveSoxTest,
                          testing::Combine(testing::Values(8, 16, 24, 32), testing::Values(1, 2)),
-                         [](const auto& info) {
-                             return std::to_string(std::get<0>(info.param)) + "bit" +
-                                    std::to_string(std::get<1>(info.param)) + "ch";
+                         [](const auto& param) {
+                             return std::to_string(std::get<0>(param.param)) + "bit" +
+                                    std::to_string(std::get<1>(param.param)) + "ch";
                          });
 
 }  // namespace

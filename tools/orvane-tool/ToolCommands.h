@@ -15,5 +15,6 @@ inline constexpr int kUsage = 2;
 
 int SettingsCommand(Args args);
 int UsersCommand(Args args);
+int ListCommand(Args args);
 
 }  // namespace tool

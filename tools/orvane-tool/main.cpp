@@ -16,6 +16,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"settings", tool::SettingsCommand, "read or write a value of a profile file"},
     {"users", tool::UsersCommand, "list the installation's users and the current one"},
+    {"list", tool::ListCommand, "list the current user's dictations"},
 };
 
 int Usage() {
