@@ -39,15 +39,19 @@ std::string DefaultDictationName(int32_t number) {
     return name;
 }
 
-int32_t TakeDictationNumber(const CurrentUserRecord& user) {
+int32_t PeekDictationNumber(const CurrentUserRecord& user) {
     int32_t number = ReadInt(user.userFile, user_dat::kNextNumber);
     if (number < 1) number = 1;
     while (IsTaken(user, number)) {
         if (number == std::numeric_limits<int32_t>::max()) return 0;
         ++number;
     }
-    if (number == std::numeric_limits<int32_t>::max()) return 0;
-    if (!WriteInt(user.userFile, user_dat::kNextNumber, number + 1)) return 0;
+    return number == std::numeric_limits<int32_t>::max() ? 0 : number;
+}
+
+int32_t TakeDictationNumber(const CurrentUserRecord& user) {
+    const int32_t number = PeekDictationNumber(user);
+    if (number == 0 || !WriteInt(user.userFile, user_dat::kNextNumber, number + 1)) return 0;
     return number;
 }
 

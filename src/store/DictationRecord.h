@@ -17,8 +17,10 @@ namespace store {
 int32_t CreateDictation(const CurrentUserRecord& user);
 // The default name of a new dictation: "Dictation %.3ld" of the number modulo 1000.
 std::string DefaultDictationName(int32_t number);
-// Takes the next free number, advances the counter and returns it; 0 when user.dat cannot be
-// written. Used by everything that makes new dictations (New, loading files, the Dock).
+// The next free number: the counter of user.dat, passing over numbers whose files are on
+// disk; 0 when the numbers have run out.
+int32_t PeekDictationNumber(const CurrentUserRecord& user);
+// The next free number with the counter advanced past it; 0 when user.dat cannot be written.
 int32_t TakeDictationNumber(const CurrentUserRecord& user);
 
 [[nodiscard]] bool RenameDictation(const CurrentUserRecord& user, int32_t number,

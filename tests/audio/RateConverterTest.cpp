@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -433,12 +435,18 @@ TEST(RateConverter, PassbandSineKeepsFrequencyAndLevel) {
                                         << c.frequency << " Hz");
         const auto input = Sine(c.rates.input, c.frequency, amplitude, c.rates.input, c.channels);
         RateConverter converter(MemorySource::Make(input, c.rates.input, c.channels), c.rates.output);
+        // The steps of M ÷ L input frames play the tone back at f × M ÷ (L × R), which the
+        // choice of L keeps within 0.1 % of f.
+        const double produced = c.frequency * static_cast<double>(converter.InputStep()) *
+                                c.rates.output / (converter.Phases() * static_cast<double>(c.rates.input));
+        EXPECT_NEAR(produced / c.frequency, 1.0, 0.001);
         const int frames = static_cast<int>(c.rates.output) * 3 / 4;
         const std::vector<Sample> out = ReadAll(converter, frames);
         for (int ch = 0; ch < c.channels; ++ch) {
-            const Fit fit = FitSine(out, c.channels, ch, c.rates.output, c.frequency, 200, frames - 400);
+            const Fit fit = FitSine(out, c.channels, ch, c.rates.output, produced, 200, frames - 400);
             EXPECT_NEAR(20.0 * std::log10(fit.amplitude / amplitude), 0.0, 0.25);
             EXPECT_LT(fit.residualDb, c.residualDb);
+            std::printf("MEASURE %u->%u %g Hz: level %.3f dB residual %.1f dB\n", c.rates.input, c.rates.output, c.frequency, 20.0 * std::log10(fit.amplitude / amplitude), fit.residualDb);
         }
     }
 }
@@ -466,6 +474,7 @@ TEST(RateConverter, StopbandToneIsRemovedBeforeItAliases) {
         double energy = 0;
         for (int i = 200; i < frames - 200; ++i) energy += static_cast<double>(out[i]) * out[i];
         const double rms = std::sqrt(energy / (frames - 400));
+        std::printf("MEASURE stop %u->%u %g Hz: %.1f dB\n", c.rates.input, c.rates.output, c.frequency, 20.0 * std::log10(rms / (amplitude / std::sqrt(2.0))));
         EXPECT_LT(20.0 * std::log10(rms / (amplitude / std::sqrt(2.0))), -c.attenuationDb);
     }
 }

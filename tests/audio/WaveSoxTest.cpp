@@ -104,6 +104,7 @@ std::string RawBytes(int bits, const std::vector<FileSample>& samples) {
 
 std::string Encoding(int bits) { return bits == 8 ? "unsigned-integer" : "signed-integer"; }
 
+// Parameters: bits per sample, channels.
 class WaveSoxTest : public testing::TestWithParam<std::tuple<int, int>> {
 protected:
     void SetUp() override {
@@ -112,10 +113,17 @@ protected:
     TestFolder m_folder;
 };
 
+class SoxReadsOurWave : public WaveSoxTest {};
+class WeReadSoxWave : public WaveSoxTest {};
+
+std::string ParamName(const testing::TestParamInfo<std::tuple<int, int>>& param) {
+    return std::to_string(std::get<0>(param.param)) + "bit" +
+           std::to_string(std::get<1>(param.param)) + "ch";
+}
+
 // Files we write are read by sox with the same samples, rate and channel count.
-TEST_P(WaveSoxTest, SoxReadsWhatWeWrite) {
+TEST_P(SoxReadsOurWave, SameSamplesRateAndChannels) {
     const auto [bits, channels] = GetParam();
-    if (bits == 24) GTEST_SKIP() << "our files hold 8-, 16- or 32-bit samples";
     constexpr int kFrames = 10000;  // more than one block
     const std::vector<FileSample> samples = WritableSamples(bits, kFrames * channels);
     const std::string wav = m_folder.Path("ours.wav");
@@ -140,7 +148,7 @@ TEST_P(WaveSoxTest, SoxReadsWhatWeWrite) {
 }
 
 // Files sox writes from known raw samples are read by us with the expected internal samples.
-TEST_P(WaveSoxTest, WeReadWhatSoxWrites) {
+TEST_P(WeReadSoxWave, ExpectedSamples) {
     const auto [bits, channels] = GetParam();
     constexpr int kFrames = 9001;
     const std::vector<FileSample> samples = TestSamples(bits, kFrames * channels);
@@ -165,11 +173,11 @@ TEST_P(WaveSoxTest, WeReadWhatSoxWrites) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BitsAndChannels, WaveSoxTest,
+INSTANTIATE_TEST_SUITE_P(WaveSox, SoxReadsOurWave,
+                         testing::Combine(testing::Values(8, 16, 32), testing::Values(1, 2)),
+                         ParamName);
+INSTANTIATE_TEST_SUITE_P(WaveSox, WeReadSoxWave,
                          testing::Combine(testing::Values(8, 16, 24, 32), testing::Values(1, 2)),
-                         [](const auto& param) {
-                             return std::to_string(std::get<0>(param.param)) + "bit" +
-                                    std::to_string(std::get<1>(param.param)) + "ch";
-                         });
+                         ParamName);
 
 }  // namespace

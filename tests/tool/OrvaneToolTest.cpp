@@ -95,4 +95,36 @@ TEST_F(OrvaneTool, UsersListsTheInstallationsUsers) {
                               "1\t00000004\tDr Jones\t(current)\n");
 }
 
+TEST_F(OrvaneTool, LoadedFilesAreListedAsDictations) {
+    // A 1.5-second 8 kHz 16-bit mono file.
+    const std::string wave = m_folder.Path("Ward round.wav");
+    std::string bytes = "RIFF";
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(24000 + 36);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put32(0x00010001);  // PCM, mono
+    put32(8000);
+    put32(16000);
+    put32(0x00100002);  // block align 2, 16 bits
+    bytes += "data";
+    put32(24000);
+    bytes += std::string(24000, '\x01');
+    WriteFile(wave, bytes);
+
+    const Result load = Run("load '" + wave + "'");
+    ASSERT_EQ(load.status, 0) << load.out;
+    EXPECT_EQ(load.out, "00000001\t" + wave + "\n");
+    const Result list = Run("list");
+    ASSERT_EQ(list.status, 0) << list.out;
+    EXPECT_NE(list.out.find("00000001  Ward round"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("00:01"), std::string::npos) << list.out;
+
+    const Result missing = Run("load '" + m_folder.Path("missing.wav") + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("cannot load"), std::string::npos);
+}
+
 }  // namespace

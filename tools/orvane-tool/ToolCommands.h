@@ -16,5 +16,6 @@ inline constexpr int kUsage = 2;
 int SettingsCommand(Args args);
 int UsersCommand(Args args);
 int ListCommand(Args args);
+int LoadCommand(Args args);
 
 }  // namespace tool

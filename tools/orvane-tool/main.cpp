@@ -17,6 +17,7 @@ constexpr Subcommand kSubcommands[] = {
     {"settings", tool::SettingsCommand, "read or write a value of a profile file"},
     {"users", tool::UsersCommand, "list the installation's users and the current one"},
     {"list", tool::ListCommand, "list the current user's dictations"},
+    {"load", tool::LoadCommand, "load WAV files as new dictations of the current user"},
 };
 
 int Usage() {

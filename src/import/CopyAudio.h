@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+#include "audio/AudioSink.h"
+#include "audio/AudioSource.h"
+
+namespace import {
+
+// Called between blocks with the fraction copied so far; returning false cancels the copy.
+using CopyProgress = std::function<bool(double fraction)>;
+
+// Copies a whole source into a sink, converting it on the way to the sink's channel count,
+// sample rate and full scale (in that order). Fails at once when either stream is missing or
+// invalid, and when the progress callback cancels. A source whose length is an exact multiple
+// of the block size is copied with its last block.
+[[nodiscard]] bool CopyAudio(const audio::AudioSourcePtr& source, const audio::AudioSinkPtr& sink,
+                             const CopyProgress& progress);
+
+}  // namespace import
