@@ -69,6 +69,7 @@ bool WorkerThread::WaitFor(Running& running, std::chrono::steady_clock::time_poi
 bool WorkerThread::StopThread(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     m_stopSignalled = true;
+    if (m_thread.joinable()) OnStopRequested();
     if (m_thread.joinable()) {
         m_abandoned.push_back(Running{std::move(m_thread), std::move(m_control)});
         m_control.reset();

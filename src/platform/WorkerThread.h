@@ -54,6 +54,9 @@ protected:
     virtual void Run() = 0;
     virtual void OnStart() {}
     virtual void OnEnd() {}
+    // Called on the owning thread when a stop is requested, so a worker waiting on something
+    // of its own (a device event) can be woken.
+    virtual void OnStopRequested() {}
 
 private:
     // Shared with the thread so that an abandoned thread never touches freed state of ours
