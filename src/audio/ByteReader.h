@@ -9,7 +9,7 @@ namespace audio {
 // is not used or moved). The file size is taken once, when the reader is made, and no read
 // goes past it, however far a skip has moved the cursor. Does not own the descriptor.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(int fd);
 
     // Reads up to `count` bytes at the cursor into `buffer` and advances by what was read.
@@ -23,7 +23,7 @@ public:
     uint64_t Offset() const { return m_offset; }
     uint64_t Size() const { return m_size; }
 
-private:
+  private:
     int m_fd;
     uint64_t m_offset = 0;
     uint64_t m_size = 0;

@@ -10,13 +10,13 @@ namespace audio {
 // (the left channel; the right one is dropped). Other channel pairs give an invalid converter.
 // Rate, full scale, positions and lengths are the inner source's. Not thread-safe.
 class ChannelConverter final : public FilterSource {
-public:
+  public:
     ChannelConverter(AudioSourcePtr inner, int targetChannels);
 
     // Any number of frames; the inner source is read in blocks of at most kMaxBlockFrames.
     void Read(Sample* buffer, int frames) override;
 
-private:
+  private:
     std::vector<Sample> m_buffer;  // one block of the inner source
 };
 

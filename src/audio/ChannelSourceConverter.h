@@ -8,12 +8,12 @@ namespace audio {
 // mono, when the target is the other count. A target of 0 and other channel counts pass the
 // source through.
 class ChannelSourceConverter final : public SourceConverter {
-public:
+  public:
     explicit ChannelSourceConverter(int targetChannels) : m_targetChannels(targetChannels) {}
 
     [[nodiscard]] AudioSourcePtr Apply(const AudioSourcePtr& source) const override;
 
-private:
+  private:
     int m_targetChannels;
 };
 

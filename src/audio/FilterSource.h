@@ -12,14 +12,14 @@ namespace audio {
 // source), and Seek, GetPosition and GetLength pass straight through. The filter is invalid
 // when the inner source is missing or invalid; an invalid filter is never positioned.
 class FilterSource : public AudioSource {
-public:
+  public:
     void Seek(int32_t frame) override;
     int32_t GetPosition() override;
     int32_t GetLength() override;
 
     const AudioSourcePtr& Inner() const { return m_inner; }
 
-protected:
+  protected:
     explicit FilterSource(AudioSourcePtr inner);
     // For filters that change the format: `sampleRate`, `fullScale` and `channels` replace the
     // inner source's (the AudioSource rules for a rate below 1 or no channels still apply).

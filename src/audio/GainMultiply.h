@@ -18,8 +18,7 @@ inline Sample MultiplyGain(Sample sample, int32_t gain) {
     const int32_t sampleLow = sample & 0xFFF;
     const int32_t gainHigh = gain >> 12;
     const int32_t gainLow = gain & 0xFFF;
-    return sampleHigh * gainHigh + ((sampleLow * gainHigh) >> 12) +
-           ((sampleHigh * gainLow) >> 12);
+    return sampleHigh * gainHigh + ((sampleLow * gainHigh) >> 12) + ((sampleHigh * gainLow) >> 12);
 }
 
 }  // namespace audio

@@ -22,8 +22,9 @@ uint32_t Peak(const Sample* samples, size_t count) {
     uint32_t peak = 0;
     for (size_t i = 0; i < count; ++i) {
         const int32_t sign = samples[i] >> 31;
-        const uint32_t magnitude = (static_cast<uint32_t>(samples[i]) ^ static_cast<uint32_t>(sign)) -
-                                   static_cast<uint32_t>(sign);
+        const uint32_t magnitude =
+            (static_cast<uint32_t>(samples[i]) ^ static_cast<uint32_t>(sign)) -
+            static_cast<uint32_t>(sign);
         peak = std::max(peak, magnitude);
     }
     return peak;
@@ -45,8 +46,8 @@ void ApplyGain(const Sample* in, Sample* out, int frames, int channels, int32_t 
 }  // namespace
 
 LevelLimiter::LevelLimiter(AudioSourcePtr inner, uint32_t targetFullScale)
-    : FilterSource(inner, InnerRate(inner), LimitedFullScale(InnerFullScale(inner), targetFullScale),
-                   InnerChannels(inner)),
+    : FilterSource(inner, InnerRate(inner),
+                   LimitedFullScale(InnerFullScale(inner), targetFullScale), InnerChannels(inner)),
       m_target(targetFullScale) {
     if (!IsValid()) return;
     m_blockFrames = static_cast<int>(std::clamp<uint32_t>(SampleRate() / 35, 20, kMaxBlockFrames));

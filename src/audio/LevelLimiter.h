@@ -21,7 +21,7 @@ namespace audio {
 // The inner source is read three blocks ahead of the output, starting at construction and at
 // every Seek. Not thread-safe.
 class LevelLimiter final : public FilterSource {
-public:
+  public:
     LevelLimiter(AudioSourcePtr inner, uint32_t targetFullScale);
 
     void Read(Sample* buffer, int frames) override;
@@ -34,7 +34,7 @@ public:
     // target ÷ peak × 2^24, never more than kUnityGain.
     static int32_t BlockGain(uint32_t peak, uint32_t target);
 
-private:
+  private:
     void Start();
     // Reads the next B frames into block slot `slot` and returns their gain.
     int32_t ReadBlock(int slot);

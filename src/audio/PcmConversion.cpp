@@ -69,23 +69,34 @@ void Encode32(const Sample* samples, uint8_t* bytes, size_t count) {
 
 PcmDecoder PcmDecoderFor(int bytesPerSample) {
     switch (bytesPerSample) {
-        case 1: return Decode8;
-        case 2: return Decode16;
-        case 3: return Decode24;
-        case 4: return Decode32;
-        default: return nullptr;
+        case 1:
+            return Decode8;
+        case 2:
+            return Decode16;
+        case 3:
+            return Decode24;
+        case 4:
+            return Decode32;
+        default:
+            return nullptr;
     }
 }
 
 PcmEncoder PcmEncoderFor(int bytesPerSample) {
     switch (bytesPerSample) {
-        case 1: return Encode8;
-        case 2: return Encode16;
-        case 4: return Encode32;
-        default: return nullptr;
+        case 1:
+            return Encode8;
+        case 2:
+            return Encode16;
+        case 4:
+            return Encode32;
+        default:
+            return nullptr;
     }
 }
 
-uint32_t PcmFullScale(int bytesPerSample) { return bytesPerSample == 1 ? 0x3F800u : 0x7FFF0u; }
+uint32_t PcmFullScale(int bytesPerSample) {
+    return bytesPerSample == 1 ? 0x3F800u : 0x7FFF0u;
+}
 
 }  // namespace audio

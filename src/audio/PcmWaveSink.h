@@ -19,7 +19,7 @@ namespace audio {
 // data to the file size). Destroying the sink writes the exact header. Other processes and
 // streams may read the file meanwhile. Not thread-safe.
 class PcmWaveSink final : public AudioSink {
-public:
+  public:
     // Opens or creates `path` without emptying it and keeps its first `keepFrames` frames
     // (negative counts as 0) behind a fresh header: the kept frames must be in this format
     // behind a header of the same size, and a file shorter than that is lengthened with
@@ -35,7 +35,7 @@ public:
 
     int BytesPerSample() const { return m_bytesPerSample; }
 
-private:
+  private:
     void WriteBlock(const Sample* buffer, int frames);
     // Writes the header at offset 0 announcing `dataBytes`; false when it could not be written.
     bool WriteHeader(uint64_t dataBytes);

@@ -18,7 +18,7 @@ namespace audio {
 // file holds, so a file that another stream is still writing can be followed. Each read goes
 // to the frame the position names. Not thread-safe.
 class PcmWaveSource final : public AudioSource {
-public:
+  public:
     // Takes ownership of `file`. `dataStart` is the file offset of the first data byte, with
     // the data size field in the 4 bytes before it. `bytesPerSample` is 1 … 4; `channels` and
     // `sampleRate` come from the file's format record.
@@ -32,7 +32,7 @@ public:
 
     int BytesPerSample() const { return m_bytesPerSample; }
 
-private:
+  private:
     void ReadBlock(Sample* buffer, int frames);
     // Reads up to `count` frames from file frame `first` into `out`; returns the frames read.
     int64_t ReadFrames(int64_t first, int64_t count, Sample* out);

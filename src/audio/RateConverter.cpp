@@ -19,8 +19,8 @@ constexpr double kRatioTolerance = 0.001;
 // Below this cutoff (as a fraction of the input Nyquist frequency) the sinc's main lobe no
 // longer fits in the 63 taps and the filter loses its gain; see DesignFilter.
 constexpr double kMinCutoff = 1.0 / 32.0;
-// Input frames between the first history frame and the inner source's position, less the
-// read index: history + block − centre tap.
+// How far the inner source stands past the frame the filter is centred on at read index 0:
+// the centre tap sits 31 frames into the 63 kept frames, and a whole block follows them.
 constexpr int64_t kInnerLead = 63 + kMaxBlockFrames - 31;
 
 int64_t FloorDiv(int64_t a, int64_t b) {
@@ -131,13 +131,15 @@ bool RateConverter::DesignFilter(double inputRate, double outputRate) {
     for (int p = 0; p < m_phases; ++p) {
         int32_t* row = &m_coefficients[static_cast<size_t>(p) * kRowStride];
         for (int k = 0; k < kTaps; ++k) {
-            const double t = static_cast<double>(k - kCentreTap) - static_cast<double>(p) / m_phases;
+            const double t =
+                static_cast<double>(k - kCentreTap) - static_cast<double>(p) / m_phases;
             if (t == 0.0) {
                 row[k] = static_cast<int32_t>(cutoff * 65536.0 + 0.5);
                 continue;
             }
             const double x = pi * cutoff * t;
-            const double h = std::sin(x) / x * scale * BesselI0(beta * std::sqrt(1.0 - t * t / 1024.0));
+            const double h =
+                std::sin(x) / x * scale * BesselI0(beta * std::sqrt(1.0 - t * t / 1024.0));
             row[k] = static_cast<int32_t>(std::round(h));
         }
     }
@@ -154,7 +156,8 @@ int32_t RateConverter::Coefficient(int phase, int tap) const {
 void RateConverter::Deinterleave(int first, int frames) {
     const Sample* in = m_staging.data();
     if (Channels() == 1) {
-        std::memcpy(&m_planes[static_cast<size_t>(first)], in, static_cast<size_t>(frames) * sizeof(Sample));
+        std::memcpy(&m_planes[static_cast<size_t>(first)], in,
+                    static_cast<size_t>(frames) * sizeof(Sample));
         return;
     }
     Sample* left = &m_planes[static_cast<size_t>(first)];

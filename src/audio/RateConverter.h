@@ -25,7 +25,7 @@ namespace audio {
 // Construction reads from the inner source (its first 8224 frames from where it stands) and
 // Seek repositions it. Not thread-safe.
 class RateConverter final : public FilterSource {
-public:
+  public:
     RateConverter(AudioSourcePtr inner, int64_t targetRate);
 
     // Any number of frames; missing input is silence as the inner source gives it.
@@ -37,13 +37,13 @@ public:
     // Inner length × L ÷ M, rounded down.
     int32_t GetLength() override;
 
-    int Phases() const { return m_phases; }        // L
-    int64_t InputStep() const { return m_step; }   // M
+    int Phases() const { return m_phases; }       // L
+    int64_t InputStep() const { return m_step; }  // M
     // Filter coefficient of `phase` (0 … L − 1) and `tap` (0 … 62) in 16-bit fixed point;
     // the taps of one phase add up to about 65536.
     int32_t Coefficient(int phase, int tap) const;
 
-private:
+  private:
     static constexpr int kTaps = 63;
     static constexpr int kCentreTap = 31;
     // Taps are stored in rows of 64 (the last one 0) so each half of the filter is 32 values.
@@ -65,14 +65,14 @@ private:
     template <int kChannels>
     void Produce(Sample* out, int frames);
 
-    int m_phases = 1;               // L
-    int64_t m_step = 1;             // M
-    int64_t m_stepWhole = 1;        // M ÷ L
-    int m_stepFraction = 0;         // M mod L
+    int m_phases = 1;                     // L
+    int64_t m_step = 1;                   // M
+    int64_t m_stepWhole = 1;              // M ÷ L
+    int m_stepFraction = 0;               // M mod L
     std::vector<int32_t> m_coefficients;  // L rows of kRowStride
 
-    int m_phase = 0;                // 0 … L − 1
-    int64_t m_readIndex = 0;        // plane index of the first tap's frame
+    int m_phase = 0;          // 0 … L − 1
+    int64_t m_readIndex = 0;  // plane index of the first tap's frame
     int m_blockShift = 0;
     uint32_t m_rounding = 0;
     int m_outputRightShift = 15;

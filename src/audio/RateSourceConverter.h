@@ -8,12 +8,12 @@ namespace audio {
 
 // Wraps a valid source whose sample rate differs from the target in a RateConverter.
 class RateSourceConverter final : public SourceConverter {
-public:
+  public:
     explicit RateSourceConverter(int64_t targetRate) : m_targetRate(targetRate) {}
 
     [[nodiscard]] AudioSourcePtr Apply(const AudioSourcePtr& source) const override;
 
-private:
+  private:
     int64_t m_targetRate;
 };
 

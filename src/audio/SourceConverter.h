@@ -8,7 +8,7 @@ namespace audio {
 // returns a new filter over `source` when there is something to convert, otherwise `source`
 // itself (the same shared object, also when it is empty or invalid).
 class SourceConverter {
-public:
+  public:
     SourceConverter() = default;
     SourceConverter(const SourceConverter&) = delete;
     SourceConverter& operator=(const SourceConverter&) = delete;

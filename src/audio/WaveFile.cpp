@@ -41,8 +41,8 @@ AudioSourcePtr OpenWaveSource(const std::string& path) {
     if (!IsPcmFormat(layout->format)) return nullptr;
 
     const WaveFormat& format = layout->format;
-    return std::make_shared<PcmWaveSource>(std::move(file), layout->dataStart,
-                                           format.samplesPerSec, format.channels,
+    return std::make_shared<PcmWaveSource>(std::move(file), layout->dataStart, format.samplesPerSec,
+                                           format.channels,
                                            SourceBytesPerSample(format.bitsPerSample));
 }
 

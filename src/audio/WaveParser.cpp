@@ -19,10 +19,14 @@ struct ChunkHeader {
     uint32_t size = 0;
 };
 
-bool IdIs(const uint8_t* bytes, const char (&id)[5]) { return std::memcmp(bytes, id, 4) == 0; }
+bool IdIs(const uint8_t* bytes, const char (&id)[5]) {
+    return std::memcmp(bytes, id, 4) == 0;
+}
 
 // RIFF chunks are padded to an even length; the pad byte is not counted in the size.
-uint64_t Padded(uint32_t size) { return static_cast<uint64_t>(size) + (size & 1u); }
+uint64_t Padded(uint32_t size) {
+    return static_cast<uint64_t>(size) + (size & 1u);
+}
 
 std::optional<ChunkHeader> ReadChunkHeader(ByteReader& reader) {
     uint8_t bytes[kChunkHeaderBytes];

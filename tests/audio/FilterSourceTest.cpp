@@ -22,11 +22,12 @@ TEST(FilterSource, WithoutAnInnerSourceIsInvalidAndSilent) {
         int channels;
     };
     const Case cases[] = {
-        {"rate converter", std::make_shared<audio::RateConverter>(nullptr, 8000), 8000, 0x200000, 1},
+        {"rate converter", std::make_shared<audio::RateConverter>(nullptr, 8000), 8000, 0x200000,
+         1},
         {"channel converter", std::make_shared<audio::ChannelConverter>(nullptr, 2), 44100,
          0x200000, 2},
-        {"level limiter", std::make_shared<audio::LevelLimiter>(nullptr, 0x7FFF0), 44100,
-         0x7FFF0, 1},
+        {"level limiter", std::make_shared<audio::LevelLimiter>(nullptr, 0x7FFF0), 44100, 0x7FFF0,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

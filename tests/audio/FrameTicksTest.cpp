@@ -20,9 +20,9 @@ TEST(FrameTicks, FramesToTicksTable) {
     const ConversionCase cases[] = {
         {0, 8000, 0},
         {8000, 8000, 10000},
-        {1, 8000, 1},    // 1.25 ticks, rounded toward zero
-        {7, 8000, 8},    // 8.75
-        {1, 44100, 0},   // less than a tick
+        {1, 8000, 1},   // 1.25 ticks, rounded toward zero
+        {7, 8000, 8},   // 8.75
+        {1, 44100, 0},  // less than a tick
         {44100LL * 3600, 44100, 36000000},
         {4000000000LL, 44100, 907029478},  // the unsplit product would not fit in 32 bits
         {-40, 8000, -50},

@@ -45,7 +45,7 @@ TEST(LevelLimiter, BlockGainBringsThePeakToTheTarget) {
         {kTarget + 1, kTarget, 16776704},
         {2 * kTarget, kTarget, 8388096},  // just under one half
         {0x80000000u, kTarget, 3584},
-        {0xFFFFFFFFu, 0x200000, 8192},    // no overflow with a large target
+        {0xFFFFFFFFu, 0x200000, 8192},  // no overflow with a large target
         {5, 0, 0},
     };
     for (const auto& c : cases) {
@@ -126,12 +126,14 @@ TEST(LevelLimiter, GainGlidesDownBeforeALoudBlockAndBackUpAfterIt) {
 TEST(LevelLimiter, OutputNeverExceedsTheTarget) {
     // Noise whose level changes every 500 frames, up to four times the target, on two
     // channels with different levels.
-    const uint32_t levels[] = {kTarget / 2, 4 * kTarget, kTarget, 2 * kTarget + 17, 100, 3 * kTarget};
+    const uint32_t levels[] = {kTarget / 2,      4 * kTarget, kTarget,
+                               2 * kTarget + 17, 100,         3 * kTarget};
     std::mt19937 random(3);
     const int frames = 20000;
     std::vector<Sample> input(static_cast<size_t>(frames) * 2);
     for (size_t i = 0; i < input.size(); ++i) {
-        const auto level = static_cast<int32_t>(levels[(i / 2 / 500) % std::size(levels)] >> (i % 2));
+        const auto level =
+            static_cast<int32_t>(levels[(i / 2 / 500) % std::size(levels)] >> (i % 2));
         input[i] = std::uniform_int_distribution<int32_t>(-level, level)(random);
     }
     LevelLimiter limiter(MemorySource::Make(input, 44100, 2, 0x400000), kTarget);
@@ -181,7 +183,8 @@ TEST(LevelLimiter, AfterARateConverterOnlyOvershootIsLimited) {
     // limited; where its peaks stay within the 16-bit range nothing changes.
     std::vector<Sample> input = Sine(8000, 500, kTarget * 0.9, 24000);
     // A full-scale square wave in the middle overshoots in the filter.
-    for (int i = 12000; i < 13000; ++i) input[i] = (i / 8) % 2 ? kTarget : -static_cast<Sample>(kTarget);
+    for (int i = 12000; i < 13000; ++i)
+        input[i] = (i / 8) % 2 ? kTarget : -static_cast<Sample>(kTarget);
     auto converted = [&] {
         return std::make_shared<audio::RateConverter>(MemorySource::Make(input, 8000, 1), 11025);
     };

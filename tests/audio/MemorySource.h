@@ -15,7 +15,7 @@ namespace testing_support {
 // A source over interleaved samples held in memory. Positions work as on a file source: they
 // may be negative or beyond the end, and frames outside the samples read as silence.
 class MemorySource final : public audio::AudioSource {
-public:
+  public:
     MemorySource(std::vector<audio::Sample> samples, int64_t sampleRate, int channels,
                  uint32_t fullScale = 0x7FFF0)
         : AudioSource(sampleRate, fullScale, channels), m_samples(std::move(samples)) {}
@@ -23,8 +23,7 @@ public:
     static std::shared_ptr<MemorySource> Make(std::vector<audio::Sample> samples,
                                               int64_t sampleRate, int channels,
                                               uint32_t fullScale = 0x7FFF0) {
-        return std::make_shared<MemorySource>(std::move(samples), sampleRate, channels,
-                                              fullScale);
+        return std::make_shared<MemorySource>(std::move(samples), sampleRate, channels, fullScale);
     }
 
     void Read(audio::Sample* buffer, int frames) override {
@@ -42,7 +41,7 @@ public:
     int32_t GetPosition() override { return m_position; }
     int32_t GetLength() override { return static_cast<int32_t>(Frames()); }
 
-private:
+  private:
     int64_t Frames() const { return static_cast<int64_t>(m_samples.size()) / Channels(); }
 
     std::vector<audio::Sample> m_samples;

@@ -33,7 +33,7 @@ TEST(RateConverter, ApproximatesTheRatioWithFewPhases) {
         int64_t step;
     };
     const Case cases[] = {
-        {{8000, 11025}, 40, 29}, {{11025, 8000}, 37, 51}, {{8000, 16000}, 2, 1},
+        {{8000, 11025}, 40, 29},  {{11025, 8000}, 37, 51},  {{8000, 16000}, 2, 1},
         {{44100, 8000}, 39, 215}, {{48000, 44100}, 34, 37}, {{22050, 22051}, 1, 1},
     };
     for (const auto& c : cases) {
@@ -55,14 +55,20 @@ TEST(RateConverter, FilterCoefficientsFollowTheWindowedSinc) {
     };
     // Worked out separately from the filter definition.
     const Case cases[] = {
-        {{8000, 16000}, 0, 31, 63872},   {{8000, 16000}, 0, 30, 1661},
-        {{8000, 16000}, 1, 31, 41681},   {{8000, 16000}, 1, 30, -13785},
-        {{8000, 16000}, 1, 62, -231},    {{8000, 11025}, 17, 5, -309},
-        {{8000, 11025}, 39, 31, 3329},   {{11025, 8000}, 10, 50, 429},
-        {{44100, 8000}, 0, 31, 8768},    {{44100, 8000}, 19, 40, -897},
+        {{8000, 16000}, 0, 31, 63872},
+        {{8000, 16000}, 0, 30, 1661},
+        {{8000, 16000}, 1, 31, 41681},
+        {{8000, 16000}, 1, 30, -13785},
+        {{8000, 16000}, 1, 62, -231},
+        {{8000, 11025}, 17, 5, -309},
+        {{8000, 11025}, 39, 31, 3329},
+        {{11025, 8000}, 10, 50, 429},
+        {{44100, 8000}, 0, 31, 8768},
+        {{44100, 8000}, 19, 40, -897},
         {{44100, 8000}, 38, 0, 28},
         // Past 12:1 the cutoff is held at 1/32 of the input band.
-        {{192000, 8000}, 0, 31, 2048},   {{192000, 8000}, 0, 20, 1312},
+        {{192000, 8000}, 0, 31, 2048},
+        {{192000, 8000}, 0, 20, 1312},
         {{192000, 8000}, 0, 0, 5},
     };
     for (const auto& c : cases) {
@@ -80,8 +86,8 @@ TEST(RateConverter, EveryPhaseHasAboutUnityGain) {
         int32_t highest;
     };
     const Case cases[] = {
-        {{8000, 11025}, 65300, 65750}, {{11025, 8000}, 65300, 65750},
-        {{44100, 8000}, 65300, 65750}, {{48000, 44100}, 65300, 65750},
+        {{8000, 11025}, 65300, 65750},  {{11025, 8000}, 65300, 65750},
+        {{44100, 8000}, 65300, 65750},  {{48000, 44100}, 65300, 65750},
         {{96000, 8000}, 60000, 61500},  // the cutoff nears the 63 taps' limit
         {{192000, 8000}, 56500, 58000},
     };
@@ -153,10 +159,12 @@ TEST(RateConverter, ImpulseGivesTheScaledCoefficients) {
 // The converter written out as directly as its definition, on 64-bit values, with the 32-bit
 // wrap-around made explicit. Used to check the fast one sample for sample.
 class ReferenceConverter {
-public:
-    ReferenceConverter(const std::vector<Sample>& input, int channels,
-                       const RateConverter& design, int32_t startFrame)
-        : m_input(input), m_channels(channels), m_design(design),
+  public:
+    ReferenceConverter(const std::vector<Sample>& input, int channels, const RateConverter& design,
+                       int32_t startFrame)
+        : m_input(input),
+          m_channels(channels),
+          m_design(design),
           m_buffer(static_cast<size_t>(8255) * channels, 0) {
         const int64_t l = design.Phases();
         const int64_t m = design.InputStep();
@@ -184,9 +192,8 @@ public:
             int64_t first = 0;
             int64_t second = 0;
             for (int k = 0; k < 63; ++k) {
-                const int64_t product =
-                    m_design.Coefficient(static_cast<int>(m_phase), k) *
-                    m_buffer[(m_readIndex + k) * m_channels + c];
+                const int64_t product = m_design.Coefficient(static_cast<int>(m_phase), k) *
+                                        m_buffer[(m_readIndex + k) * m_channels + c];
                 (k < 32 ? first : second) += product;
             }
             const int64_t outputShift = 15 - m_shift;
@@ -198,8 +205,10 @@ public:
         m_phase += m_design.InputStep();
     }
 
-private:
-    static int64_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+  private:
+    static int64_t Wrap(int64_t value) {
+        return static_cast<int32_t>(static_cast<uint32_t>(value));
+    }
 
     void CopyFrame(int index, int64_t frame) {
         const int64_t frames = static_cast<int64_t>(m_input.size()) / m_channels;
@@ -232,7 +241,7 @@ private:
 // Noise whose level jumps every 3000 frames, so blocks get different shifts (up to one that
 // scales the output up again) and the kept frames are rescaled.
 std::vector<Sample> NoiseOfChangingLevel(int frames, int channels) {
-    const int32_t levels[] = {0x7FFF0, 37, 0x3F800, 1 << 20, 0, 1 << 29, 12345, 0x7FFF0};
+    const int32_t levels[] = {0x7FFF0, 37, 0x3F800, 1 << 20, 0, 1 << 29, 12345, 1 << 30, 0x7FFF0};
     std::mt19937 random(7);
     std::vector<Sample> samples(static_cast<size_t>(frames) * channels);
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -260,8 +269,8 @@ TEST_P(RateConverterExact, MatchesTheDirectDefinition) {
     if (c.seekTo >= 0) converter.Seek(c.seekTo);
     ReferenceConverter reference(input, c.channels, converter, c.seekTo < 0 ? 0 : c.seekTo);
 
-    const int frames = static_cast<int>(static_cast<int64_t>(inputFrames) *
-                                        c.rates.output / c.rates.input) + 200;
+    const int frames =
+        static_cast<int>(static_cast<int64_t>(inputFrames) * c.rates.output / c.rates.input) + 200;
     const std::vector<Sample> out = ReadAll(converter, frames, c.chunk);
     std::vector<Sample> expected(c.channels);
     for (int f = 0; f < frames; ++f) {
@@ -278,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ExactCase{{8000, 11025}, 1, -1, 8192}, ExactCase{{8000, 11025}, 2, -1, 1000},
                     ExactCase{{11025, 8000}, 1, -1, 777}, ExactCase{{44100, 8000}, 2, -1, 8192},
                     ExactCase{{8000, 16000}, 1, -1, 3}, ExactCase{{48000, 44100}, 2, -1, 4096},
-                    ExactCase{{192000, 8000}, 1, -1, 8192}, ExactCase{{8000, 11025}, 1, 12345, 5000},
+                    ExactCase{{192000, 8000}, 1, -1, 8192},
+                    ExactCase{{8000, 11025}, 1, 12345, 5000},
                     ExactCase{{44100, 8000}, 2, 1001, 8192}, ExactCase{{11025, 8000}, 1, 0, 100}));
 
 TEST(RateConverter, LengthIsTheInnerLengthScaledDown) {
@@ -289,7 +299,7 @@ TEST(RateConverter, LengthIsTheInnerLengthScaledDown) {
     };
     const Case cases[] = {
         {{8000, 11025}, 8000, 11034}, {{11025, 8000}, 11025, 7998}, {{44100, 8000}, 44100, 7999},
-        {{8000, 16000}, 8000, 16000}, {{8000, 11025}, 0, 0},       {{48000, 44100}, 1, 0},
+        {{8000, 16000}, 8000, 16000}, {{8000, 11025}, 0, 0},        {{48000, 44100}, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rates.input << " -> " << c.rates.output << ", "
@@ -353,22 +363,23 @@ TEST(RateConverter, SeekLandsOnTheSameSamplesAsReading) {
         int32_t seekTo;
     };
     const Case cases[] = {
-        {{8000, 11025}, 1, 0},     {{8000, 11025}, 1, 1},     {{8000, 11025}, 2, 41},
-        {{8000, 11025}, 1, 11001}, {{11025, 8000}, 1, 8190},  {{44100, 8000}, 2, 3333},
+        {{8000, 11025}, 1, 0},     {{8000, 11025}, 1, 1},    {{8000, 11025}, 2, 41},
+        {{8000, 11025}, 1, 11001}, {{11025, 8000}, 1, 8190}, {{44100, 8000}, 2, 3333},
         {{8000, 16000}, 1, 16385},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rates.input << " -> " << c.rates.output << " seek "
-                                        << c.seekTo);
+        SCOPED_TRACE(testing::Message()
+                     << c.rates.input << " -> " << c.rates.output << " seek " << c.seekTo);
         const auto input = Sine(c.rates.input, 700, 0x7FFF0 * 0.9, 40000, c.channels);
-        RateConverter straight(MemorySource::Make(input, c.rates.input, c.channels), c.rates.output);
+        RateConverter straight(MemorySource::Make(input, c.rates.input, c.channels),
+                               c.rates.output);
         const std::vector<Sample> all = ReadAll(straight, c.seekTo + 3000);
         RateConverter sought(MemorySource::Make(input, c.rates.input, c.channels), c.rates.output);
         sought.Read(std::vector<Sample>(8192 * 2).data(), 5000);  // somewhere else first
         sought.Seek(c.seekTo);
         const std::vector<Sample> after = ReadAll(sought, 3000, 1000);
-        const std::vector<Sample> tail(all.begin() + static_cast<std::ptrdiff_t>(c.seekTo) * c.channels,
-                                       all.end());
+        const std::vector<Sample> tail(
+            all.begin() + static_cast<std::ptrdiff_t>(c.seekTo) * c.channels, all.end());
         EXPECT_EQ(after, tail);
     }
 }
@@ -406,47 +417,61 @@ Fit FitSine(const std::vector<Sample>& samples, int channels, int channel, doubl
     double residual = 0;
     for (int i = first; i < first + count; ++i) {
         const double w = 2.0 * std::numbers::pi * frequency * i / rate;
-        const double e =
-            samples[static_cast<size_t>(i) * channels + channel] - a * std::cos(w) - b * std::sin(w);
+        const double e = samples[static_cast<size_t>(i) * channels + channel] - a * std::cos(w) -
+                         b * std::sin(w);
         residual += e * e;
     }
     const double amplitude = std::hypot(a, b);
     const double residualRms = std::sqrt(residual / count);
-    return {amplitude, 20.0 * std::log10(std::max(residualRms, 1e-9) / (amplitude / std::sqrt(2.0)))};
+    return {amplitude,
+            20.0 * std::log10(std::max(residualRms, 1e-9) / (amplitude / std::sqrt(2.0)))};
 }
 
-TEST(RateConverter, PassbandSineKeepsFrequencyAndLevel) {
-    // Tolerances: level within 0.25 dB; everything that is not the tone (images, aliases,
-    // rounding) at least the stated number of dB below it.
+TEST(RateConverter, SineKeepsFrequencyAndLevel) {
+    // Level within 0.25 dB of the expected; everything that is not the tone (images, aliases,
+    // rounding) at least `residualDb` below it. At the cutoff (fc × input rate ÷ 2) a
+    // windowed-sinc filter passes half the amplitude.
     struct Case {
         RatePair rates;
         int channels;
         double frequency;
+        double levelDb;
         double residualDb;
     };
     const Case cases[] = {
-        {{8000, 11025}, 1, 1000, -40}, {{8000, 11025}, 2, 3000, -25}, {{11025, 8000}, 1, 1000, -60},
-        {{11025, 8000}, 1, 3000, -60}, {{44100, 8000}, 2, 440, -60}, {{44100, 8000}, 1, 2500, -60},
-        {{8000, 16000}, 1, 2000, -35},  {{48000, 44100}, 2, 15000, -60},
+        {{8000, 11025}, 1, 1000, 0, -45},
+        {{8000, 11025}, 2, 3000, 0, -45},
+        {{11025, 8000}, 1, 1000, 0, -60},
+        {{11025, 8000}, 1, 3000, 0, -60},
+        {{44100, 8000}, 2, 440, 0, -60},
+        {{44100, 8000}, 1, 2000, 0, -60},
+        {{8000, 16000}, 1, 2000, 0, -45},
+        {{48000, 44100}, 2, 15000, 0, -60},
+        {{44100, 8000}, 1, 2950.7, -6.02, -60},
+        {{11025, 8000}, 1, 3737.6, -6.02, -60},
+        // The held cutoff past 12:1 keeps the tone upright, a little below unity gain.
+        {{192000, 8000}, 1, 500, -1.16, -40},
     };
     const double amplitude = 0x7FFF0 * 0.5;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rates.input << " -> " << c.rates.output << " at "
                                         << c.frequency << " Hz");
         const auto input = Sine(c.rates.input, c.frequency, amplitude, c.rates.input, c.channels);
-        RateConverter converter(MemorySource::Make(input, c.rates.input, c.channels), c.rates.output);
+        RateConverter converter(MemorySource::Make(input, c.rates.input, c.channels),
+                                c.rates.output);
         // The steps of M ÷ L input frames play the tone back at f × M ÷ (L × R), which the
         // choice of L keeps within 0.1 % of f.
         const double produced = c.frequency * static_cast<double>(converter.InputStep()) *
-                                c.rates.output / (converter.Phases() * static_cast<double>(c.rates.input));
+                                c.rates.output /
+                                (converter.Phases() * static_cast<double>(c.rates.input));
         EXPECT_NEAR(produced / c.frequency, 1.0, 0.001);
         const int frames = static_cast<int>(c.rates.output) * 3 / 4;
         const std::vector<Sample> out = ReadAll(converter, frames);
         for (int ch = 0; ch < c.channels; ++ch) {
-            const Fit fit = FitSine(out, c.channels, ch, c.rates.output, produced, 200, frames - 400);
-            EXPECT_NEAR(20.0 * std::log10(fit.amplitude / amplitude), 0.0, 0.25);
+            const Fit fit =
+                FitSine(out, c.channels, ch, c.rates.output, produced, 200, frames - 400);
+            EXPECT_NEAR(20.0 * std::log10(fit.amplitude / amplitude), c.levelDb, 0.25);
             EXPECT_LT(fit.residualDb, c.residualDb);
-            std::printf("MEASURE %u->%u %g Hz: level %.3f dB residual %.1f dB\n", c.rates.input, c.rates.output, c.frequency, 20.0 * std::log10(fit.amplitude / amplitude), fit.residualDb);
         }
     }
 }
@@ -460,8 +485,10 @@ TEST(RateConverter, StopbandToneIsRemovedBeforeItAliases) {
         double attenuationDb;
     };
     const Case cases[] = {
-        {{44100, 8000}, 6000, 40}, {{44100, 8000}, 12000, 40}, {{11025, 8000}, 4800, 35},
-        {{48000, 44100}, 23500, 30},
+        {{44100, 8000}, 6000, 45},
+        {{44100, 8000}, 12000, 60},
+        {{11025, 8000}, 4800, 50},
+        {{48000, 44100}, 23500, 45},
     };
     const double amplitude = 0x7FFF0 * 0.5;
     for (const auto& c : cases) {
@@ -474,7 +501,6 @@ TEST(RateConverter, StopbandToneIsRemovedBeforeItAliases) {
         double energy = 0;
         for (int i = 200; i < frames - 200; ++i) energy += static_cast<double>(out[i]) * out[i];
         const double rms = std::sqrt(energy / (frames - 400));
-        std::printf("MEASURE stop %u->%u %g Hz: %.1f dB\n", c.rates.input, c.rates.output, c.frequency, 20.0 * std::log10(rms / (amplitude / std::sqrt(2.0))));
         EXPECT_LT(20.0 * std::log10(rms / (amplitude / std::sqrt(2.0))), -c.attenuationDb);
     }
 }

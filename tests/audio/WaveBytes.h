@@ -13,7 +13,9 @@ inline std::string Le16(uint32_t value) {
     return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
 }
 
-inline std::string Le32(uint32_t value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
+inline std::string Le32(uint32_t value) {
+    return Le16(value & 0xFFFF) + Le16(value >> 16);
+}
 
 inline uint32_t ReadLe32(const std::string& bytes, size_t offset) {
     uint32_t value = 0;

@@ -28,9 +28,13 @@ std::string Fmt(uint16_t channels, uint32_t rate, uint16_t bits = 16) {
     return wb::Chunk("fmt ", wb::FormatRecord(1, channels, rate, bits));
 }
 
-std::string Data(size_t frames) { return wb::Chunk("data", std::string(frames * 2, '\x10')); }
+std::string Data(size_t frames) {
+    return wb::Chunk("data", std::string(frames * 2, '\x10'));
+}
 
-std::string Wave(const std::string& chunks) { return wb::Riff("WAVE", chunks); }
+std::string Wave(const std::string& chunks) {
+    return wb::Riff("WAVE", chunks);
+}
 
 std::vector<MalformedCase> Cases() {
     const std::string good = Fmt(1, 8000) + Data(4);
@@ -49,7 +53,8 @@ std::vector<MalformedCase> Cases() {
         {"fmt of 13 bytes", Wave(wb::Chunk("fmt ", record.substr(0, 13)) + Data(4)), kRejected},
         {"fmt of 14 bytes (no bit size: 8-bit)",
          Wave(wb::Chunk("fmt ", record.substr(0, 14)) + Data(4)), 8},
-        {"fmt of 8192 bytes", Wave(wb::Chunk("fmt ", record + std::string(8176, '\0')) + Data(4)), 4},
+        {"fmt of 8192 bytes", Wave(wb::Chunk("fmt ", record + std::string(8176, '\0')) + Data(4)),
+         4},
         {"fmt of 8193 bytes", Wave(wb::Chunk("fmt ", record + std::string(8177, '\0')) + Data(4)),
          kRejected},
         {"fmt of absurd size", Wave("fmt " + wb::Le32(0xFFFFFFF0) + record + Data(4)), kRejected},
@@ -66,17 +71,17 @@ std::vector<MalformedCase> Cases() {
         {"chunk before fmt running past the end", Wave("junk" + wb::Le32(0x7FFFFFFE) + good),
          kRejected},
         {"chunk size read as negative", Wave("junk" + wb::Le32(0x80000000) + good), kRejected},
-        {"data running past the end", Wave(Fmt(1, 8000) + "data" + wb::Le32(1000000) +
-                                           std::string(100, '\x10')),
-         50},
-        {"data with a cut frame", Wave(Fmt(2, 8000) + "data" + wb::Le32(11) + std::string(11, '\x10')),
-         2},
-        {"data size of 4 GB", Wave(Fmt(1, 8000) + "data" + wb::Le32(0xFFFFFFFF) + "\x10\x10\x10"), 1},
+        {"data running past the end",
+         Wave(Fmt(1, 8000) + "data" + wb::Le32(1000000) + std::string(100, '\x10')), 50},
+        {"data with a cut frame",
+         Wave(Fmt(2, 8000) + "data" + wb::Le32(11) + std::string(11, '\x10')), 2},
+        {"data size of 4 GB", Wave(Fmt(1, 8000) + "data" + wb::Le32(0xFFFFFFFF) + "\x10\x10\x10"),
+         1},
     };
 }
 
 class WaveMalformedTest : public testing::Test {
-protected:
+  protected:
     AudioSourcePtr OpenBytes(const std::string& bytes) {
         WriteFile(m_path, bytes);
         return audio::OpenWaveSource(m_path);

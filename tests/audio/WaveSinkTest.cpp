@@ -28,11 +28,12 @@ std::string Header16Mono8000(uint32_t dataSize) {
 }
 
 // Internal samples that 16-bit files hold exactly: frame i of a recording tagged `tag`.
-Sample Tone(int tag, int64_t i) { return static_cast<Sample>(((i * 37 + tag * 1000) % 4001 - 2000) * 16); }
+Sample Tone(int tag, int64_t i) {
+    return static_cast<Sample>(((i * 37 + tag * 1000) % 4001 - 2000) * 16);
+}
 
 class WaveSinkTest : public testing::Test {
-protected:
-
+  protected:
     static void WriteTone(audio::AudioSink& sink, int tag, int64_t from, int64_t frames) {
         std::vector<Sample> block(8000);
         while (frames > 0) {
@@ -117,11 +118,8 @@ TEST_F(WaveSinkTest, KeepFramesKeepsTheStartOfAnExistingRecording) {
         int64_t keep;
         int64_t keptFrames;  // frames counted as written before the first write
     } cases[] = {
-        {24000, 8000, 8000},
-        {24000, 0, 0},
-        {24000, -5, 0},
-        {24000, 24000, 24000},
-        {1000, 3000, 3000},  // shorter than kept: the gap is silence
+        {24000, 8000, 8000},   {24000, 0, 0},      {24000, -5, 0},
+        {24000, 24000, 24000}, {1000, 3000, 3000},  // shorter than kept: the gap is silence
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.existingFrames << " keep " << c.keep);
@@ -186,13 +184,22 @@ struct EncodeCase {
 
 TEST_F(WaveSinkTest, EncodesEachSampleSize) {
     const EncodeCase cases[] = {
-        {8, {0, 1023, 1024, -1024, -1025, 260096, -262144},
-         std::string("\x80\x80\x81\x80\x7F\xFF\x00", 7), 8, 0x3F800},
+        {8,
+         {0, 1023, 1024, -1024, -1025, 260096, -262144},
+         std::string("\x80\x80\x81\x80\x7F\xFF\x00", 7),
+         8,
+         0x3F800},
         {4, {2048}, "\x81", 8, 0x3F800},
-        {16, {0, 7, 8, -8, -9, 524272, -524288}, wb::Pcm16({0, 0, 1, 0, -1, 32767, -32768}), 16,
+        {16,
+         {0, 7, 8, -8, -9, 524272, -524288},
+         wb::Pcm16({0, 0, 1, 0, -1, 32767, -32768}),
+         16,
          0x7FFF0},
         {12, {16}, wb::Pcm16({1}), 16, 0x7FFF0},
-        {32, {1, -1, 524272}, wb::Le32(0x1000) + wb::Le32(0xFFFFF000) + wb::Le32(0x7FFF0000), 32,
+        {32,
+         {1, -1, 524272},
+         wb::Le32(0x1000) + wb::Le32(0xFFFFF000) + wb::Le32(0x7FFF0000),
+         32,
          0x7FFF0},
         {24, {1}, wb::Le32(0x1000), 32, 0x7FFF0},
     };
@@ -275,11 +282,14 @@ TEST_F(WaveSinkTest, ReaderFollowsAFileThatIsStillBeingWritten) {
     EXPECT_EQ(source->GetPosition(), 10000);
 
     WriteTone(*sink, 7, 8000, 4000);
-    EXPECT_EQ(source->GetLength(), 12000);
-    // The frames read next are the file's frames 10000 …, where the position stands.
+    // A read alone finds the new frames: those at the position, the file's frames 10000 ….
     source->Read(block.data(), 2500);
     for (int i = 0; i < 2000; ++i) ASSERT_EQ(block[i], Tone(7, 10000 + i)) << i;
     EXPECT_EQ(block[2000], 0);
+    EXPECT_EQ(source->GetLength(), 12000);
+
+    WriteTone(*sink, 7, 12000, 100);
+    EXPECT_EQ(source->GetLength(), 12100);  // the position is past the length: look again
 
     source->Seek(100);
     source->Read(block.data(), 1);

@@ -17,7 +17,7 @@ using testing_support::WriteFile;
 namespace wb = wave_bytes;
 
 class WaveSourceTest : public testing::Test {
-protected:
+  protected:
     // A 16-bit file whose frame i holds i + 1 on channel 0 and -(i + 1) on channel 1.
     AudioSourcePtr OpenRamp(int channels, int frames) {
         std::vector<int> samples;
@@ -25,7 +25,8 @@ protected:
             samples.push_back(i + 1);
             if (channels == 2) samples.push_back(-(i + 1));
         }
-        return OpenBytes(wb::PcmWave(static_cast<uint16_t>(channels), 8000, 16, wb::Pcm16(samples)));
+        return OpenBytes(
+            wb::PcmWave(static_cast<uint16_t>(channels), 8000, 16, wb::Pcm16(samples)));
     }
 
     AudioSourcePtr OpenBytes(const std::string& bytes) {
@@ -62,11 +63,12 @@ struct ReadCase {
 TEST_F(WaveSourceTest, ReadsSilenceOutsideTheDataAndAdvancesByTheRequest) {
     constexpr int kLength = 1000;
     const ReadCase cases[] = {
-        {1, -40, 100},  {2, -40, 100},  {1, -100, 100}, {1, -150, 100}, {1, 0, 100},
-        {2, 950, 100},  {1, 999, 1},    {1, 1200, 100}, {2, -5, 8192},  {1, 0, 0},
+        {1, -40, 100}, {2, -40, 100}, {1, -100, 100}, {1, -150, 100}, {1, 0, 100},
+        {2, 950, 100}, {1, 999, 1},   {1, 1200, 100}, {2, -5, 8192},  {1, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.channels << " ch, " << c.frames << " from " << c.start);
+        SCOPED_TRACE(testing::Message()
+                     << c.channels << " ch, " << c.frames << " from " << c.start);
         const AudioSourcePtr source = OpenRamp(c.channels, kLength);
         ASSERT_TRUE(source && source->IsValid());
         source->Seek(c.start);
@@ -104,18 +106,34 @@ struct DecodeCase {
 
 TEST_F(WaveSourceTest, DecodesEachSampleSize) {
     const DecodeCase cases[] = {
-        {"8-bit", 8, std::string("\x00\x80\xFF\x81\x7F", 5),
-         {-262144, 0, 260096, 2048, -2048}, 0x3F800},
-        {"16-bit", 16, wb::Pcm16({-32768, 32767, -1, 1, 0}), {-524288, 524272, -16, 16, 0}, 0x7FFF0},
+        {"8-bit",
+         8,
+         std::string("\x00\x80\xFF\x81\x7F", 5),
+         {-262144, 0, 260096, 2048, -2048},
+         0x3F800},
+        {"16-bit",
+         16,
+         wb::Pcm16({-32768, 32767, -1, 1, 0}),
+         {-524288, 524272, -16, 16, 0},
+         0x7FFF0},
         {"12-bit in 16", 12, wb::Pcm16({0x7FF0, -16}), {0x7FF0 * 16, -256}, 0x7FFF0},
-        {"24-bit", 24,
-         std::string("\xFF\xFF\x7F" "\x00\x00\x80" "\x08\x00\x00" "\x07\x00\x00"
-                     "\xF8\xFF\xFF" "\xF7\xFF\xFF", 18),
-         {524288, -524288, 1, 0, 0, -1}, 0x7FFF0},
-        {"32-bit", 32,
+        {"24-bit",
+         24,
+         std::string("\xFF\xFF\x7F"
+                     "\x00\x00\x80"
+                     "\x08\x00\x00"
+                     "\x07\x00\x00"
+                     "\xF8\xFF\xFF"
+                     "\xF7\xFF\xFF",
+                     18),
+         {524288, -524288, 1, 0, 0, -1},
+         0x7FFF0},
+        {"32-bit",
+         32,
          wb::Le32(0x7FFFFFFF) + wb::Le32(0x80000000) + wb::Le32(2048) + wb::Le32(2047) +
              wb::Le32(0xFFFFF800) + wb::Le32(0xFFFFF7FF),
-         {524288, -524288, 1, 0, 0, -1}, 0x7FFF0},
+         {524288, -524288, 1, 0, 0, -1},
+         0x7FFF0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,17 +148,17 @@ TEST_F(WaveSourceTest, DecodesEachSampleSize) {
 TEST_F(WaveSourceTest, LengthIsLimitedByWhatTheFileHolds) {
     // The header announces 10 minutes at 8000 Hz, the file holds 5 seconds.
     const std::string data(80000, '\x01');
-    const std::string bytes = wb::Riff(
-        "WAVE", wb::Chunk("fmt ", wb::FormatRecord(1, 1, 8000, 16)) + "data" + wb::Le32(9600000) + data);
+    const std::string bytes = wb::Riff("WAVE", wb::Chunk("fmt ", wb::FormatRecord(1, 1, 8000, 16)) +
+                                                   "data" + wb::Le32(9600000) + data);
     const AudioSourcePtr source = OpenBytes(bytes);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->GetLength(), 40000);
 }
 
 TEST_F(WaveSourceTest, ChunksAfterTheDataAreNotSound) {
-    const std::string bytes =
-        wb::Riff("WAVE", wb::Chunk("fmt ", wb::FormatRecord(1, 1, 8000, 16)) +
-                             wb::Chunk("data", wb::Pcm16({1, 2, 3})) + wb::Chunk("LIST", "INFOjunk"));
+    const std::string bytes = wb::Riff("WAVE", wb::Chunk("fmt ", wb::FormatRecord(1, 1, 8000, 16)) +
+                                                   wb::Chunk("data", wb::Pcm16({1, 2, 3})) +
+                                                   wb::Chunk("LIST", "INFOjunk"));
     const AudioSourcePtr source = OpenBytes(bytes);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->GetLength(), 3);
@@ -158,13 +176,14 @@ TEST_F(WaveSourceTest, LayoutsThatStillOpen) {
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"leading RIFF of another form", wb::Riff("AVI ", wb::Chunk("junk", "abc")) +
-                                             wb::Riff("WAVE", fmt + data)},
-        {"leading chunk that is no RIFF", wb::Chunk("LIST", "abcdef") + wb::Riff("WAVE", fmt + data)},
+        {"leading RIFF of another form",
+         wb::Riff("AVI ", wb::Chunk("junk", "abc")) + wb::Riff("WAVE", fmt + data)},
+        {"leading chunk that is no RIFF",
+         wb::Chunk("LIST", "abcdef") + wb::Riff("WAVE", fmt + data)},
         {"odd chunk before fmt", wb::Riff("WAVE", wb::Chunk("junk", "abc") + fmt + data)},
         {"empty chunk before fmt", wb::Riff("WAVE", wb::Chunk("junk", "") + fmt + data)},
-        {"chunks between fmt and data", wb::Riff("WAVE", fmt + wb::Chunk("fact", wb::Le32(2)) +
-                                                             wb::Chunk("odd ", "q") + data)},
+        {"chunks between fmt and data",
+         wb::Riff("WAVE", fmt + wb::Chunk("fact", wb::Le32(2)) + wb::Chunk("odd ", "q") + data)},
         {"odd-sized format record", wb::Riff("WAVE", oddFmt + data)},
         {"RIFF size far too large", "RIFF" + wb::Le32(0xFFFFFFFF) + "WAVE" + fmt + data},
     };
@@ -179,7 +198,8 @@ TEST_F(WaveSourceTest, LayoutsThatStillOpen) {
 
 // The extensible form with a PCM sub-format is plain PCM; anything else needs a codec.
 TEST_F(WaveSourceTest, FormatTagsDecideWhetherTheFileOpens) {
-    const std::string pcmGuid = wb::Le32(1) + std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+    const std::string pcmGuid =
+        wb::Le32(1) + std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
     const std::string floatGuid = wb::Le32(3) + pcmGuid.substr(4);
     const auto extensible = [](const std::string& guid) {
         return wb::FormatRecord(0xFFFE, 2, 8000, 16) + wb::Le16(22) + wb::Le16(16) + wb::Le32(3) +
@@ -199,7 +219,8 @@ TEST_F(WaveSourceTest, FormatTagsDecideWhetherTheFileOpens) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const AudioSourcePtr source = OpenBytes(wb::Riff("WAVE", wb::Chunk("fmt ", c.record) + data));
+        const AudioSourcePtr source =
+            OpenBytes(wb::Riff("WAVE", wb::Chunk("fmt ", c.record) + data));
         ASSERT_EQ(source != nullptr, c.opens);
         if (!source) continue;
         EXPECT_EQ(source->Channels(), 2);

@@ -58,14 +58,20 @@ struct FileSample {
     Sample internal;
 };
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 Sample Internal(int bits, int64_t stored) {
     switch (bits) {
-        case 8: return static_cast<Sample>((stored - 128) * 2048);
-        case 16: return static_cast<Sample>(stored * 16);
-        case 24: return static_cast<Sample>(FloorDiv(stored * 256 + 2048, 4096));
-        default: return static_cast<Sample>(FloorDiv(stored + 2048, 4096));
+        case 8:
+            return static_cast<Sample>((stored - 128) * 2048);
+        case 16:
+            return static_cast<Sample>(stored * 16);
+        case 24:
+            return static_cast<Sample>(FloorDiv(stored * 256 + 2048, 4096));
+        default:
+            return static_cast<Sample>(FloorDiv(stored + 2048, 4096));
     }
 }
 
@@ -89,7 +95,8 @@ std::vector<FileSample> TestSamples(int bits, size_t count) {
 std::vector<FileSample> WritableSamples(int bits, size_t count) {
     std::vector<FileSample> samples = TestSamples(bits, count);
     if (bits == 32) {
-        for (auto& s : samples) s = {s.stored / 4096 * 4096, Internal(bits, s.stored / 4096 * 4096)};
+        for (auto& s : samples)
+            s = {s.stored / 4096 * 4096, Internal(bits, s.stored / 4096 * 4096)};
     }
     return samples;
 }
@@ -102,11 +109,13 @@ std::string RawBytes(int bits, const std::vector<FileSample>& samples) {
     return raw;
 }
 
-std::string Encoding(int bits) { return bits == 8 ? "unsigned-integer" : "signed-integer"; }
+std::string Encoding(int bits) {
+    return bits == 8 ? "unsigned-integer" : "signed-integer";
+}
 
 // Parameters: bits per sample, channels.
 class WaveSoxTest : public testing::TestWithParam<std::tuple<int, int>> {
-protected:
+  protected:
     void SetUp() override {
         if (::access(kSox, X_OK) != 0) GTEST_SKIP() << kSox << " is not installed";
     }
@@ -136,8 +145,9 @@ TEST_P(SoxReadsOurWave, SameSamplesRateAndChannels) {
         sink->Write(internal.data() + 8000 * channels, kFrames - 8000);
     }
     const std::string raw = m_folder.Path("sox.raw");
-    ASSERT_EQ(RunProgram({kSox, wav, "-t", "raw", "-e", Encoding(bits), "-b", std::to_string(bits), raw}),
-              0);
+    ASSERT_EQ(
+        RunProgram({kSox, wav, "-t", "raw", "-e", Encoding(bits), "-b", std::to_string(bits), raw}),
+        0);
     EXPECT_TRUE(ReadFile(raw) == RawBytes(bits, samples)) << "sox read other samples";
 
     std::string info;
@@ -156,7 +166,7 @@ TEST_P(WeReadSoxWave, ExpectedSamples) {
     const std::string wav = m_folder.Path("sox.wav");
     WriteFile(raw, RawBytes(bits, samples));
     ASSERT_EQ(RunProgram({kSox, "-t", "raw", "-r", "22050", "-e", Encoding(bits), "-b",
-                   std::to_string(bits), "-c", std::to_string(channels), raw, wav}),
+                          std::to_string(bits), "-c", std::to_string(channels), raw, wav}),
               0);
 
     const AudioSourcePtr source = audio::OpenWaveSource(wav);

@@ -1,0 +1,93 @@
+// Throughput of PCM WAV reading and writing in whole blocks, per sample size: a dictation
+// (8000 Hz mono, 16-bit) and CD-rate stereo. Reported as frames per second; the file stays in
+// the page cache, so this measures conversion and call overhead, not the disk.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/WaveFile.h"
+
+namespace {
+
+constexpr int kFileSeconds = 30;
+
+std::string BenchPath(const char* name) {
+    return "/tmp/orvane-wave-bench-" + std::to_string(::getpid()) + "-" + name + ".wav";
+}
+
+// Writes `seconds` of a ramp in the given format; returns the path.
+std::string MakeFile(uint32_t rate, int bits, int channels) {
+    const std::string path = BenchPath("read");
+    const audio::AudioSinkPtr sink = audio::CreateWaveSink(path, rate, 0, bits, channels);
+    std::vector<audio::Sample> block(static_cast<size_t>(audio::kMaxBlockFrames) * channels);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<int32_t>(i % 4001) * 16;
+    for (int64_t left = int64_t{rate} * kFileSeconds; left > 0; left -= audio::kMaxBlockFrames) {
+        sink->Write(block.data(),
+                    static_cast<int>(std::min<int64_t>(left, audio::kMaxBlockFrames)));
+    }
+    return path;
+}
+
+void BM_ReadWave(benchmark::State& state) {
+    const auto rate = static_cast<uint32_t>(state.range(0));
+    const int bits = static_cast<int>(state.range(1));
+    const int channels = static_cast<int>(state.range(2));
+    const std::string path = MakeFile(rate, bits, channels);
+    const audio::AudioSourcePtr source = audio::OpenWaveSource(path);
+    if (!source) {
+        state.SkipWithError("cannot open the test file");
+        ::unlink(path.c_str());
+        return;
+    }
+    std::vector<audio::Sample> block(static_cast<size_t>(audio::kMaxBlockFrames) * channels);
+    const int32_t length = source->GetLength();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (source->GetPosition() >= length) source->Seek(0);
+        source->Read(block.data(), audio::kMaxBlockFrames);
+        benchmark::DoNotOptimize(block.data());
+        frames += audio::kMaxBlockFrames;
+    }
+    state.SetItemsProcessed(frames);
+    state.SetBytesProcessed(frames * channels * (bits / 8));
+    ::unlink(path.c_str());
+}
+
+void BM_WriteWave(benchmark::State& state) {
+    const auto rate = static_cast<uint32_t>(state.range(0));
+    const int bits = static_cast<int>(state.range(1));
+    const int channels = static_cast<int>(state.range(2));
+    const std::string path = BenchPath("write");
+    const audio::AudioSinkPtr sink = audio::CreateWaveSink(path, rate, 0, bits, channels);
+    std::vector<audio::Sample> block(static_cast<size_t>(audio::kMaxBlockFrames) * channels);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<int32_t>(i % 4001) * 16;
+    const int64_t limit = int64_t{rate} * kFileSeconds;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        // Start over now and then so the file stays small; the header rewrite is part of it.
+        if (sink->FramesWritten() >= limit) sink->Truncate(0);
+        sink->Write(block.data(), audio::kMaxBlockFrames);
+        frames += audio::kMaxBlockFrames;
+    }
+    state.SetItemsProcessed(frames);
+    state.SetBytesProcessed(frames * channels * (bits / 8));
+    ::unlink(path.c_str());
+}
+
+// Arguments: rate, bits per sample, channels.
+void Formats(benchmark::internal::Benchmark* bench) {
+    bench->ArgNames({"rate", "bits", "ch"});
+    bench->Args({8000, 16, 1});
+    bench->Args({44100, 8, 2});
+    bench->Args({44100, 16, 2});
+    bench->Args({44100, 32, 2});
+}
+
+BENCHMARK(BM_ReadWave)->Apply(Formats);
+BENCHMARK(BM_WriteWave)->Apply(Formats);
+
+}  // namespace
