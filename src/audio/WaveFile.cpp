@@ -46,6 +46,13 @@ AudioSourcePtr OpenWaveSource(const std::string& path) {
                                            SourceBytesPerSample(format.bitsPerSample));
 }
 
+std::optional<WaveLayout> ReadWaveLayout(const std::string& path) {
+    platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return std::nullopt;
+    ByteReader reader(file.Get());
+    return ParseWave(reader);
+}
+
 AudioSinkPtr CreateWaveSink(const std::string& path, uint32_t sampleRate, int64_t keepFrames,
                             int bitsPerSample, int channels) {
     return std::make_shared<PcmWaveSink>(path, sampleRate, keepFrames,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "audio/AudioSink.h"
 #include "audio/AudioSource.h"
+#include "audio/WaveParser.h"
 
 namespace audio {
 
@@ -13,6 +15,10 @@ namespace audio {
 // PcmWaveSource: up to 8 bits per sample read as 1 byte, up to 16 as 2, up to 24 as 3, more
 // as 4 bytes per sample.
 AudioSourcePtr OpenWaveSource(const std::string& path);
+
+// The format record and data placement of a WAV file, whatever its format; nothing when it
+// cannot be opened or parsed.
+std::optional<WaveLayout> ReadWaveLayout(const std::string& path);
 
 // Creates or continues a PCM WAV file for writing (see PcmWaveSink for `keepFrames`).
 // `bitsPerSample` up to 8 gives 1 byte per sample, up to 16 gives 2, anything larger 4.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "support/TestFolder.h"
@@ -125,6 +126,27 @@ TEST_F(OrvaneTool, LoadedFilesAreListedAsDictations) {
     const Result missing = Run("load '" + m_folder.Path("missing.wav") + "'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("cannot load"), std::string::npos);
+}
+
+TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
+    const std::string in = m_folder.Path("in.wav");
+    const std::string out = m_folder.Path("out.wav");
+    if (std::system(("sox -n -r 44100 -c 2 -b 16 '" + in + "' synth 1.5 sine 440 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "sox is needed to make the input file";
+    const Result info = Run("info '" + in + "'");
+    ASSERT_EQ(info.status, 0) << info.out;
+    EXPECT_EQ(info.out,
+              "format tag: 1\nchannels: 2\nrate: 44100\nbits: 16\nframes: 66150\n"
+              "length:  0:00:01.5\n");
+
+    const Result convert = Run("convert '" + in + "' '" + out + "' --rate 8000 --channels 1 --bits 8");
+    ASSERT_EQ(convert.status, 0) << convert.out;
+    const Result converted = Run("info '" + out + "'");
+    EXPECT_NE(converted.out.find("channels: 1\nrate: 8000\nbits: 8\nframes: 1199"), std::string::npos)
+        << converted.out;
+
+    EXPECT_EQ(Run("convert '" + in + "' '" + out + "' --channels 3").status, 2);
+    EXPECT_EQ(Run("info '" + m_folder.Path("none.wav") + "'").status, 1);
 }
 
 }  // namespace

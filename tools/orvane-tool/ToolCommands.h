@@ -17,5 +17,7 @@ int SettingsCommand(Args args);
 int UsersCommand(Args args);
 int ListCommand(Args args);
 int LoadCommand(Args args);
+int InfoCommand(Args args);
+int ConvertCommand(Args args);
 
 }  // namespace tool

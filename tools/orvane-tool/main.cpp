@@ -14,6 +14,8 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
+    {"info", tool::InfoCommand, "show a WAV file's format and length"},
+    {"convert", tool::ConvertCommand, "convert a WAV file's rate, channels or sample size"},
     {"settings", tool::SettingsCommand, "read or write a value of a profile file"},
     {"users", tool::UsersCommand, "list the installation's users and the current one"},
     {"list", tool::ListCommand, "list the current user's dictations"},
