@@ -30,7 +30,8 @@ test: bootstrap $(TEST)/build.ninja
 	cmake --build $(TEST) -j $(JOBS)
 	ctest --test-dir $(TEST) --output-on-failure -j $(JOBS)
 
-bench: bootstrap $(BENCH)/build.ninja
+bench: $(BENCH)/build.ninja
+	@scripts/bootstrap --bench
 	cmake --build $(BENCH) -j $(JOBS)
 	bench/run $(BENCH)
 

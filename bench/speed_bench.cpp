@@ -12,6 +12,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/SpeedChanger.h"
@@ -43,7 +44,7 @@ std::vector<audio::Sample> Recording(int rate, int channels) {
 }
 
 class BenchFile {
-public:
+  public:
     BenchFile(int rate, int channels) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "orvane-speed-XXXXXX").string();
@@ -53,8 +54,8 @@ public:
         audio::AudioSinkPtr sink = audio::CreateWaveSink(m_path, rate, 0, 16, channels);
         if (!sink->IsValid()) std::abort();
         for (size_t done = 0; done < samples.size();) {
-            const size_t count = std::min<size_t>(samples.size() - done,
-                                                  size_t{audio::kMaxBlockFrames} * channels);
+            const size_t count =
+                std::min<size_t>(samples.size() - done, size_t{audio::kMaxBlockFrames} * channels);
             sink->Write(samples.data() + done, static_cast<int>(count / channels));
             done += count;
         }
@@ -62,14 +63,14 @@ public:
     ~BenchFile() { std::filesystem::remove_all(m_folder); }
     const std::string& Path() const { return m_path; }
 
-private:
+  private:
     std::string m_folder;
     std::string m_path;
 };
 
 // Reads from memory with block copies, so that the filter's own work is what is measured.
 class MemoryRecording final : public audio::AudioSource {
-public:
+  public:
     MemoryRecording(const std::vector<audio::Sample>& samples, int rate, int channels)
         : AudioSource(rate, 0x7FFF0, channels), m_samples(samples) {}
     void Read(audio::Sample* buffer, int frames) override {
@@ -77,7 +78,7 @@ public:
         const int64_t total = static_cast<int64_t>(m_samples.size()) / channels;
         const int64_t first = std::clamp<int64_t>(m_position, 0, total);
         const int64_t last = std::clamp<int64_t>(int64_t{m_position} + frames, 0, total);
-        const int64_t lead = std::min<int64_t>(first - m_position, frames);
+        const int64_t lead = std::clamp<int64_t>(-int64_t{m_position}, 0, frames);
         std::fill(buffer, buffer + lead * channels, 0);
         std::memcpy(buffer + lead * channels, m_samples.data() + first * channels,
                     static_cast<size_t>((last - first) * channels) * sizeof(audio::Sample));
@@ -90,7 +91,7 @@ public:
         return static_cast<int32_t>(m_samples.size() / static_cast<size_t>(Channels()));
     }
 
-private:
+  private:
     const std::vector<audio::Sample>& m_samples;
     int32_t m_position = 0;
 };
@@ -116,8 +117,8 @@ void BM_SpeedFromFile(benchmark::State& state) {
         if (!changer.IsValid()) std::abort();
         PlayThrough(changer, block, rate / 10);
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(kSeconds), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(kSeconds), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_SpeedFromMemory(benchmark::State& state) {
@@ -131,8 +132,8 @@ void BM_SpeedFromMemory(benchmark::State& state) {
                                     speed, speed);
         PlayThrough(changer, block, rate / 10);
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(kSeconds), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(kSeconds), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void SpeedArguments(benchmark::internal::Benchmark* bench) {

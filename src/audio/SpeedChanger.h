@@ -24,7 +24,7 @@ namespace audio {
 // × channels. All buffers are sized at construction; Read allocates nothing and does integer
 // work only. Not thread-safe; the filter keeps a shared reference to its inner source.
 class SpeedChanger final : public FilterSource {
-public:
+  public:
     // `startSpeed` and `endSpeed` are speed factors (1.0 is normal, negative is backwards).
     // With `glideTicks` (1/10000 s of output) above 0 the step moves from the start speed to
     // the end speed over that time; otherwise it stays at the start speed. The window is
@@ -45,7 +45,7 @@ public:
     // Input samples between the starts of two consecutive new stretches, as it stands now.
     int64_t Step() const { return m_step; }
 
-private:
+  private:
     void Reload(int32_t frame);
     void StartSegment();
     void EnsureSpan();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -28,7 +29,7 @@ constexpr int32_t kWindGlideTicks = 60000;  // fast-forward and rewind reach ful
 // Passes everything through to a memory source and counts the seeks, to see how the filter
 // reads its input.
 class CountingSource final : public audio::FilterSource {
-public:
+  public:
     explicit CountingSource(audio::AudioSourcePtr inner) : FilterSource(std::move(inner)) {}
     void Read(Sample* buffer, int frames) override { m_inner->Read(buffer, frames); }
     void Seek(int32_t frame) override {
@@ -48,14 +49,16 @@ std::vector<Sample> Noise(int frames, int channels, unsigned seed = 7) {
     return samples;
 }
 
-int SegmentFrames(int rate) { return std::clamp(rate / 80, 20, 2730); }
+int SegmentFrames(int rate) {
+    return std::clamp(rate / 80, 20, 2730);
+}
 
 // The overlap-add chain computed straight from its definition, over absolute sample indices of
 // the whole input and without any window: new stretch k starts `step` samples after stretch
 // k − 1 (rounded down to a frame), and segment k crossfades from where stretch k − 1 had got
 // to into stretch k.
 class ReferenceSpeed {
-public:
+  public:
     ReferenceSpeed(std::vector<Sample> input, int rate, int channels, int32_t glideTicks,
                    double endSpeed, double startSpeed)
         : m_input(std::move(input)),
@@ -88,7 +91,7 @@ public:
 
     int32_t Position() const { return static_cast<int32_t>(m_newAt / m_channels); }
 
-private:
+  private:
     void NextSegment() {
         m_oldAt = m_newAt;
         const int64_t next = m_nextAt + m_step;
@@ -139,6 +142,10 @@ struct ChainCase {
     int32_t seekTo;
 };
 
+void PrintTo(const ChainCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SpeedChainTest : public testing::TestWithParam<ChainCase> {};
 
 // Every window path (sliding forwards and backwards, reloading, jumping far, crossing the
@@ -183,13 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"Fast", 8000, 1, 10, 1.5, 1.0, kNoGlide, 4000, 24000, -1, 0},
         ChainCase{"WindEight", 8000, 1, 30, 8.0, 8.0, kNoGlide, 0, 16000, 9000, 100},
         ChainCase{"FastForwardGlide", 8000, 1, 60, 1.5, 8.0, kWindGlideTicks, 0, 64000, -1, 0},
-        ChainCase{"RewindGlidePastStart", 8000, 1, 30, -1.5, -8.0, kWindGlideTicks, 160000,
-                  40000, -1, 0},
-        ChainCase{"SlideFarForwards", 8000, 1, 20, 5.5, 5.5, kNoGlide, 0, 20000, -1, 0},
-        ChainCase{"BackwardsFurtherThanSlide", 8000, 1, 30, -5.0, -5.0, kNoGlide, 200000, 20000,
+        ChainCase{"RewindGlidePastStart", 8000, 1, 30, -1.5, -8.0, kWindGlideTicks, 160000, 40000,
                   -1, 0},
-        ChainCase{"TurnRoundThroughStandstill", 8000, 1, 20, 3.0, -3.0, 20000, 40000, 40000, -1,
+        ChainCase{"SlideFarForwards", 8000, 1, 20, 5.5, 5.5, kNoGlide, 0, 20000, -1, 0},
+        ChainCase{"BackwardsFurtherThanSlide", 8000, 1, 30, -5.0, -5.0, kNoGlide, 200000, 20000, -1,
                   0},
+        ChainCase{"TurnRoundThroughStandstill", 8000, 1, 20, 3.0, -3.0, 20000, 40000, 40000, -1, 0},
         ChainCase{"StereoSlowWithSeek", 44100, 2, 4, 0.5, 1.0, kNoGlide, 0, 60000, 30000, 90000},
         ChainCase{"StereoFastBackwardsSeek", 44100, 2, 4, 1.5, 1.0, kNoGlide, 10000, 60000, 20000,
                   -500},
@@ -218,8 +224,9 @@ TEST(SpeedChanger, SegmentIsAnEightiethOfASecondWithinLimits) {
 }
 
 TEST(SpeedChanger, NormalSpeedReproducesTheInput) {
-    // Both crossfade halves read the same samples; only the split products round down.
-    constexpr Sample kRounding = 6;
+    // Both crossfade halves read the same samples; each split product falls short of the exact
+    // one by less than 3, so their sum by at most 5.
+    constexpr Sample kRounding = 5;
     for (const int channels : {1, 2}) {
         SCOPED_TRACE(testing::Message() << channels << " channels");
         const int rate = channels == 1 ? 8000 : 44100;
@@ -271,7 +278,8 @@ TEST(SpeedChanger, SteadySpeedPlaysTheWholeRecordingInLengthOverSpeed) {
         // One block of reading plus one segment of lag, and the step's truncation to whole
         // samples (at most a sample per segment).
         const double expected = length / c.speed;
-        EXPECT_NEAR(frames, expected, 1024 + SegmentFrames(c.rate) + expected / SegmentFrames(c.rate));
+        EXPECT_NEAR(frames, expected,
+                    1024 + SegmentFrames(c.rate) + expected / SegmentFrames(c.rate));
         EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
         EXPECT_GE(positions.back(), length);
         EXPECT_LT(positions.back(), length + 1024 * c.speed + 2 * SegmentFrames(c.rate) * c.speed);
@@ -307,9 +315,9 @@ TEST(SpeedChanger, ToneKeepsItsPitchAtEverySpeed) {
         double speed;
     };
     const Case cases[] = {
-        {8000, 1, 440.0, 0.5},   {8000, 1, 440.0, 1.5},    {8000, 1, 440.0, 8.0},
-        {8000, 1, 440.0, -1.5},  {8000, 1, 440.0, -8.0},   {44100, 2, 1000.0, 0.5},
-        {44100, 2, 1000.0, 1.5}, {44100, 2, 1000.0, 8.0},  {44100, 2, 1000.0, -1.5},
+        {8000, 1, 440.0, 0.5},   {8000, 1, 440.0, 1.5},   {8000, 1, 440.0, 8.0},
+        {8000, 1, 440.0, -1.5},  {8000, 1, 440.0, -8.0},  {44100, 2, 1000.0, 0.5},
+        {44100, 2, 1000.0, 1.5}, {44100, 2, 1000.0, 8.0}, {44100, 2, 1000.0, -1.5},
     };
     constexpr double kPeak = 0x40000;
     for (const Case& c : cases) {
@@ -341,10 +349,8 @@ TEST(SpeedChanger, SeekReportsThePlaceOfTheFirstStretch) {
         int32_t position;  // forwards the place itself, backwards one segment before it
     };
     const Case cases[] = {
-        {8000, 1, 0.5, 12345, 12345},
-        {8000, 1, -1.5, 12345, 12245},
-        {44100, 2, 1.5, 70000, 70000},
-        {44100, 2, -1.5, 70000, 69449},
+        {8000, 1, 0.5, 12345, 12345},  {8000, 1, -1.5, 12345, 12245},
+        {44100, 2, 1.5, 70000, 70000}, {44100, 2, -1.5, 70000, 69449},
         {8000, 1, -1.5, 30, -70},
     };
     for (const Case& c : cases) {
@@ -436,7 +442,10 @@ TEST(SpeedChanger, GlideReachesTheEndSpeedAfterTheGlideTime) {
         double endSpeed;
     };
     const Case cases[] = {
-        {8000, 1, 1.5, 8.0}, {8000, 1, -1.5, -8.0}, {44100, 2, 1.5, 8.0}, {22050, 1, 0.5, 2.0},
+        {8000, 1, 1.5, 8.0},
+        {8000, 1, -1.5, -8.0},
+        {44100, 2, 1.5, 8.0},
+        {22050, 1, 0.5, 2.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz × " << c.channels << ", speed "

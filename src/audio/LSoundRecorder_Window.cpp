@@ -1,0 +1,13 @@
+#include "audio/LSoundRecorder_Window.h"
+
+#include "audio/SoundRecorder.h"
+#include "platform/audio/AudioDevice.h"
+
+namespace audio {
+
+void LSoundRecorder_Window::HandleMessage(const platform::Message& message) {
+    if (message.message != platform::audio::kCaptureDataMessage) return;
+    m_recorder.OnCaptureData(reinterpret_cast<platform::audio::DeviceBuffer*>(message.lParam));
+}
+
+}  // namespace audio

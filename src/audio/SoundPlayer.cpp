@@ -1,0 +1,338 @@
+#include "audio/SoundPlayer.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <utility>
+
+#include "audio/FrameTicks.h"
+#include "audio/LevelLimiter.h"
+#include "audio/PowerLevel.h"
+
+namespace audio {
+
+namespace {
+
+using platform::audio::DeviceBuffer;
+
+constexpr uint32_t kDeviceFullScale = 0x7FFF0;  // what 16-bit output holds
+constexpr int kMinBufferFrames = 20;
+constexpr int kStopTimeoutMs = 5000;
+constexpr int kLowestPriority = -2;
+constexpr int kHighestPriority = 2;
+// Within this many buffers of the end only a few are kept queued.
+constexpr int kShortQueueBuffers = 16;
+constexpr int kShortQueueSlots = 3;
+constexpr int64_t kHalvingFrames = 65;
+
+constexpr uint16_t kOpen = 0x0001;
+constexpr uint16_t kRaisePriority = 0x0010;
+constexpr uint16_t kPositionChanged = 0x0001;
+constexpr uint16_t kLevelsChanged = 0x0002;
+constexpr uint16_t kEndReached = 0x0004;
+
+// `done` is set by the device's own thread while the worker looks at it.
+bool IsQueued(DeviceBuffer& buffer) {
+    return !std::atomic_ref<bool>(buffer.done).load(std::memory_order_acquire);
+}
+
+void SetDone(DeviceBuffer& buffer, bool done) {
+    std::atomic_ref<bool>(buffer.done).store(done, std::memory_order_release);
+}
+
+}  // namespace
+
+SoundPlayer::SoundPlayer(platform::audio::AudioBackend& backend, platform::Dispatcher& dispatcher)
+    : SoundPlayer(backend, dispatcher, m_wallClockWait) {}
+
+SoundPlayer::SoundPlayer(platform::audio::AudioBackend& backend, platform::Dispatcher& dispatcher,
+                         PlaybackWait& wait)
+    : m_backend(backend),
+      m_dispatcher(dispatcher),
+      m_wait(&wait),
+      m_window(*this),
+      m_windowId(dispatcher.Register(&m_window)) {
+    CreateStopEvent();
+}
+
+SoundPlayer::~SoundPlayer() {
+    Close();
+    m_dispatcher.Unregister(m_windowId);
+    StopThread(kStopTimeoutMs);
+}
+
+void SoundPlayer::SetListener(PlayerListener* listener, uint32_t cookie) {
+    m_listener = listener;
+    m_cookie = cookie;
+}
+
+bool SoundPlayer::IsOpen() const {
+    std::lock_guard lock(m_lock);
+    return (m_flags & kOpen) != 0;
+}
+
+int64_t SoundPlayer::Ticks(int64_t frames) const { return FramesToTicks(frames, m_rate); }
+
+bool SoundPlayer::Start(AudioSourcePtr source) {
+    Close();
+    if (m_windowId == platform::kNoEndpoint || !source || !source->IsValid()) return false;
+    if (source->FullScale() > kDeviceFullScale) {
+        source = std::make_shared<LevelLimiter>(std::move(source), kDeviceFullScale);
+        if (!source->IsValid()) return false;
+    }
+
+    const int channels = source->Channels();
+    const uint32_t rate = source->SampleRate();
+    std::unique_ptr<platform::audio::PlaybackDevice> device;
+    // A second attempt, as a card that was busy a moment ago may have become free.
+    for (int attempt = 0; attempt < 2 && !device; ++attempt)
+        device = m_backend.OpenPlayback(m_device, {channels, rate}, m_deviceEvent);
+    if (!device) return false;
+
+    const int framesPerBuffer =
+        static_cast<int>(std::clamp<uint32_t>(rate / 10, kMinBufferFrames, kMaxBlockFrames));
+    const size_t samples = static_cast<size_t>(channels) * static_cast<size_t>(framesPerBuffer);
+    int64_t startTicks = 0;
+    {
+        std::lock_guard lock(m_lock);
+        m_work.reset(new (std::nothrow) Sample[samples]);
+        bool allocated = m_work != nullptr;
+        for (Slot& slot : m_slots) {
+            slot.memory.reset(new (std::nothrow) int16_t[samples]);
+            allocated = allocated && slot.memory;
+            slot.buffer = DeviceBuffer{};
+            slot.buffer.data = slot.memory.get();
+            slot.buffer.capacityFrames = static_cast<uint32_t>(framesPerBuffer);
+            slot.buffer.done = true;
+            slot.position = kNoPosition;
+        }
+        if (!allocated) {
+            FreeSlots();
+            return false;  // the device closes as `device` goes
+        }
+        m_source = std::move(source);
+        m_rate = rate;
+        m_channels = channels;
+        m_framesPerBuffer = framesPerBuffer;
+        m_playback = std::move(device);
+        m_flags = kOpen | kRaisePriority;
+        m_pending = 0;
+        m_currentSlot = 0;
+        m_lastPlayed = m_source->GetPosition();
+        startTicks = Ticks(m_lastPlayed);
+    }
+
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    m_baseNice = errno == 0 ? nice : 0;
+    m_deviceEvent.Reset();
+    m_feeding = true;
+    m_wait->WorkerStarting();
+    StartThread(kLowestPriority);
+
+    if (m_listener) m_listener->Playing(m_cookie);
+    if (m_listener) m_listener->Position(m_cookie, startTicks);
+    return true;
+}
+
+void SoundPlayer::Reposition(int32_t frame) {
+    int64_t ticks = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (!(m_flags & kOpen)) return;
+        // Every queued buffer comes back; the worker cannot read the source meanwhile.
+        m_playback->Reset();
+        for (Slot& slot : m_slots) slot.position = kNoPosition;
+        m_source->Seek(frame);
+        m_lastPlayed = m_source->GetPosition();
+        m_currentSlot = 0;
+        // Refilling the queue must not hold up the owner's thread; once it is full again the
+        // worker raises itself.
+        SetWorkerPriority(kLowestPriority);
+        m_flags |= kRaisePriority;
+        m_pending = 0;
+        ticks = Ticks(m_lastPlayed);
+    }
+    if (m_listener) m_listener->Position(m_cookie, ticks);
+}
+
+void SoundPlayer::Close() {
+    {
+        std::lock_guard lock(m_lock);
+        if (!(m_flags & kOpen)) return;
+    }
+    StopThread(kStopTimeoutMs);
+    if (m_feeding.exchange(false)) m_wait->WorkerEnded();
+
+    std::unique_ptr<platform::audio::PlaybackDevice> device;
+    AudioSourcePtr source;
+    {
+        std::lock_guard lock(m_lock);
+        // Every buffer comes back before its memory goes.
+        m_playback->Reset();
+        device = std::move(m_playback);
+        source = std::move(m_source);
+        FreeSlots();
+        m_lastPlayed = 0;
+        m_flags = 0;
+        m_pending = 0;
+    }
+    source.reset();
+    device.reset();
+    if (m_listener) m_listener->Stopped(m_cookie);
+}
+
+void SoundPlayer::FreeSlots() {
+    for (Slot& slot : m_slots) {
+        slot.memory.reset();
+        slot.buffer = DeviceBuffer{};
+        slot.buffer.done = true;
+        slot.position = kNoPosition;
+    }
+    m_work.reset();
+}
+
+void SoundPlayer::OnNotify() {
+    bool endReached = false;
+    bool positionChanged = false;
+    bool levelsChanged = false;
+    int64_t ticks = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (!(m_flags & kOpen)) return;
+        if (m_pending & kEndReached) {
+            endReached = true;
+            ticks = Ticks(m_source->GetLength());
+        } else {
+            positionChanged = (m_pending & kPositionChanged) != 0;
+            levelsChanged = (m_pending & kLevelsChanged) != 0 && m_levelsWanted;
+            m_pending &= static_cast<uint16_t>(~(kPositionChanged | kLevelsChanged));
+            ticks = Ticks(m_lastPlayed);
+            if (levelsChanged) m_heardLevels = m_levels;
+        }
+    }
+    if (endReached) {
+        if (m_listener) m_listener->Position(m_cookie, ticks);
+        Close();
+        return;
+    }
+    if (positionChanged && m_listener) m_listener->Position(m_cookie, ticks);
+    if (levelsChanged && m_listener) m_listener->Levels(m_cookie, m_heardLevels);
+}
+
+void SoundPlayer::OnStart() { m_workerTid = static_cast<int>(::gettid()); }
+
+void SoundPlayer::OnEnd() {
+    m_workerTid = 0;
+    if (m_feeding.exchange(false)) m_wait->WorkerEnded();
+}
+
+void SoundPlayer::OnStopRequested() { m_wait->Signal(m_deviceEvent); }
+
+void SoundPlayer::Run() {
+    int idleRounds = 0;
+    while (!StopRequested()) {
+        m_deviceEvent.Reset();
+        std::unique_lock lock(m_lock);
+        // A worker that Close gave up waiting for must not touch what Close has freed.
+        if (StopRequested()) return;
+        Slot& slot = m_slots[static_cast<size_t>(m_currentSlot)];
+        if (IsQueued(slot.buffer)) {
+            // The queue is full: from now on keeping it fed comes first.
+            if (m_flags & kRaisePriority) {
+                SetWorkerPriority(kHighestPriority);
+                m_flags &= static_cast<uint16_t>(~kRaisePriority);
+            }
+            // A device that has finished nothing for this long is not going to.
+            if (++idleRounds > kStallRounds) {
+                m_pending |= kEndReached;
+                Notify();
+            }
+            lock.unlock();
+            if (StopRequested()) return;
+            m_wait->Wait(m_deviceEvent, kIdleWaitMs);
+            continue;
+        }
+        idleRounds = 0;
+        TakeHeard(slot);
+        if (!FillSlot(slot)) {
+            m_pending |= kEndReached;
+            Notify();
+            return;
+        }
+        m_currentSlot = (m_currentSlot + 1) % kSlotCount;
+        lock.unlock();
+        if (StopRequested()) {
+            lock.lock();
+            if (m_playback) m_playback->Reset();
+            return;
+        }
+    }
+}
+
+void SoundPlayer::TakeHeard(Slot& slot) {
+    if (slot.position == kNoPosition) return;
+    // The device has finished this slot: its block has now been heard.
+    m_lastPlayed = slot.position;
+    m_pending |= kPositionChanged;
+    if (m_levelsWanted) {
+        m_levels = slot.levels;
+        m_pending |= kLevelsChanged;
+    }
+    Notify();
+}
+
+bool SoundPlayer::FillSlot(Slot& slot) {
+    slot.position = kNoPosition;
+    int64_t remaining = int64_t{m_source->GetLength()} - m_source->GetPosition();
+    if (remaining < int64_t{kShortQueueBuffers} * m_framesPerBuffer) {
+        if (remaining < 1) {
+            for (Slot& other : m_slots)
+                if (IsQueued(other.buffer)) return true;
+            return false;  // the last buffer has been heard
+        }
+        const int queued = QueuedSlots();
+        if (queued > kShortQueueSlots) return true;
+        // With the queue nearly empty, half of what is left goes now and half later, so the
+        // last buffers stay short and the end is heard soon after it is reported.
+        if (queued <= 1 && remaining >= kHalvingFrames) remaining /= 2;
+    }
+
+    const int frames = static_cast<int>(std::min<int64_t>(remaining, m_framesPerBuffer));
+    m_source->Read(m_work.get(), frames);
+    const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(m_channels);
+    for (size_t i = 0; i < samples; ++i)
+        slot.memory[i] = static_cast<int16_t>((int64_t{m_work[i]} + 8) >> 4);
+    slot.buffer.frames = static_cast<uint32_t>(frames);
+    SetDone(slot.buffer, false);
+    if (!m_playback->Write(&slot.buffer)) {
+        // A device that refuses buffers will not play the rest: end as at the end.
+        SetDone(slot.buffer, true);
+        return false;
+    }
+    slot.position = m_source->GetPosition();
+    if (m_levelsWanted) MeasurePowerLevels(m_work.get(), frames, m_channels, slot.levels);
+    return true;
+}
+
+int SoundPlayer::QueuedSlots() {
+    int queued = 0;
+    for (Slot& slot : m_slots) queued += IsQueued(slot.buffer) ? 1 : 0;
+    return queued;
+}
+
+void SoundPlayer::Notify() {
+    m_dispatcher.Post(m_windowId, platform::Message{kPlayerNotifyMessage, 0, 0});
+}
+
+void SoundPlayer::SetWorkerPriority(int priority) {
+    // Best effort, relative to the owner's niceness; raising usually needs privileges and a
+    // refusal is ignored.
+    const int tid = m_workerTid.load();
+    if (tid > 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), m_baseNice - priority);
+}
+
+}  // namespace audio
