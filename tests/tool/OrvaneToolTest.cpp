@@ -146,6 +146,19 @@ TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
         << converted.out;
 
     EXPECT_EQ(Run("convert '" + in + "' '" + out + "' --channels 3").status, 2);
+
+    // Half speed doubles the length and 1.5 shortens it, within a block and a segment of
+    // the filter; speed 0 would never end.
+    const std::pair<const char*, long> speeds[] = {{"0.5", 132300}, {"1.5", 44100}};
+    for (const auto& [factor, frames] : speeds) {
+        SCOPED_TRACE(factor);
+        ASSERT_EQ(Run("speed '" + in + "' '" + out + "' --factor " + factor).status, 0);
+        const std::string text = Run("info '" + out + "'").out;
+        const size_t at = text.find("frames: ");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NEAR(std::stol(text.substr(at + 8)), frames, 8192 + 552);
+    }
+    EXPECT_EQ(Run("speed '" + in + "' '" + out + "' --factor 0").status, 2);
     EXPECT_EQ(Run("info '" + m_folder.Path("none.wav") + "'").status, 1);
 }
 

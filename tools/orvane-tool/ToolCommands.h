@@ -19,5 +19,6 @@ int ListCommand(Args args);
 int LoadCommand(Args args);
 int InfoCommand(Args args);
 int ConvertCommand(Args args);
+int SpeedCommand(Args args);
 
 }  // namespace tool

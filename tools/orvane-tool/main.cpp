@@ -16,6 +16,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"info", tool::InfoCommand, "show a WAV file's format and length"},
     {"convert", tool::ConvertCommand, "convert a WAV file's rate, channels or sample size"},
+    {"speed", tool::SpeedCommand, "play a WAV file slower, faster or backwards into another"},
     {"settings", tool::SettingsCommand, "read or write a value of a profile file"},
     {"users", tool::UsersCommand, "list the installation's users and the current one"},
     {"list", tool::ListCommand, "list the current user's dictations"},

@@ -1,0 +1,80 @@
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "audio/SpeedChanger.h"
+#include "audio/WaveFile.h"
+#include "import/CopyAudio.h"
+#include "ToolCommands.h"
+
+namespace tool {
+
+namespace {
+
+std::optional<double> ParseFactor(const std::string& text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value == 0.0 || std::fabs(value) > 64.0)
+        return std::nullopt;
+    return value;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: orvane-tool speed IN OUT --factor F [--end F] [--glide TICKS]\n"
+                 "F: speed factor, 1 normal, negative backwards (from the end), not 0\n");
+    return kUsage;
+}
+
+}  // namespace
+
+// Plays a WAV file through the speed filter into a new 16-bit WAV file: at a steady speed, or
+// gliding from --factor to --end over --glide ticks (1/10000 s) of output.
+int SpeedCommand(Args args) {
+    std::vector<std::string> files;
+    std::optional<double> factor, end;
+    int32_t glide = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--factor" || word == "--end" || word == "--glide") {
+            if (i + 1 >= args.size()) return Usage();
+            const std::string& value = args[++i];
+            if (word == "--glide") {
+                const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), glide);
+                if (ec != std::errc() || p != value.data() + value.size() || glide < 0) return Usage();
+            } else {
+                const auto parsed = ParseFactor(value);
+                if (!parsed) return Usage();
+                (word == "--factor" ? factor : end) = parsed;
+            }
+        } else {
+            files.push_back(word);
+        }
+    }
+    if (files.size() != 2 || !factor) return Usage();
+
+    const audio::AudioSourcePtr source = audio::OpenWaveSource(files[0]);
+    if (!source) {
+        std::fprintf(stderr, "orvane-tool: cannot read %s\n", files[0].c_str());
+        return kFailed;
+    }
+    if (*factor < 0) source->Seek(source->GetLength());  // wind backwards from the end
+    const auto filter =
+        std::make_shared<audio::SpeedChanger>(source, glide, end.value_or(*factor), *factor);
+    audio::AudioSinkPtr sink =
+        audio::CreateWaveSink(files[1], source->SampleRate(), 0, 16, source->Channels());
+    const bool copied = import::CopyAudio(filter, sink, {});
+    sink.reset();
+    if (!copied) {
+        std::fprintf(stderr, "orvane-tool: cannot write %s\n", files[1].c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
+}  // namespace tool
