@@ -1,23 +1,15 @@
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "audio/WaveFile.h"
-#include "import/CopyAudio.h"
 #include "ToolCommands.h"
+#include "ToolSupport.h"
 
 namespace tool {
 
 namespace {
-
-std::optional<int64_t> ParseWhole(std::string_view text) {
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
 
 int Usage() {
     std::fprintf(stderr,
@@ -37,7 +29,7 @@ int ConvertCommand(Args args) {
         const std::string& word = args[i];
         if (word == "--rate" || word == "--channels" || word == "--bits") {
             if (i + 1 >= args.size()) return Usage();
-            const auto value = ParseWhole(args[++i]);
+            const auto value = ParseNumber<int64_t>(args[++i]);
             if (!value) return Usage();
             if (word == "--rate") rate = value;
             if (word == "--channels") channels = value;
@@ -57,16 +49,8 @@ int ConvertCommand(Args args) {
         std::fprintf(stderr, "orvane-tool: cannot read %s\n", files[0].c_str());
         return kFailed;
     }
-    audio::AudioSinkPtr sink = audio::CreateWaveSink(
-        files[1], static_cast<uint32_t>(rate.value_or(source->SampleRate())), 0,
-        static_cast<int>(bits), static_cast<int>(channels.value_or(source->Channels())));
-    const bool copied = import::CopyAudio(source, sink, {});
-    sink.reset();
-    if (!copied) {
-        std::fprintf(stderr, "orvane-tool: cannot write %s\n", files[1].c_str());
-        return kFailed;
-    }
-    return kOk;
+    return WriteWave(source, files[1], static_cast<uint32_t>(rate.value_or(source->SampleRate())),
+                     static_cast<int>(channels.value_or(source->Channels())), static_cast<int>(bits));
 }
 
 }  // namespace tool

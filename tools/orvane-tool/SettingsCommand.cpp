@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -6,6 +5,7 @@
 
 #include "store/ProfileValues.h"
 #include "ToolCommands.h"
+#include "ToolSupport.h"
 
 namespace tool {
 
@@ -20,14 +20,6 @@ std::optional<ValueKind> KindFromName(std::string_view name) {
     if (name == "time") return ValueKind::kTime;
     if (name == "stamp") return ValueKind::kStamp;
     return std::nullopt;
-}
-
-template <typename T>
-std::optional<T> ParseNumber(std::string_view text) {
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
 }
 
 void Usage() {

@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -8,18 +7,16 @@
 
 #include "audio/SpeedChanger.h"
 #include "audio/WaveFile.h"
-#include "import/CopyAudio.h"
 #include "ToolCommands.h"
+#include "ToolSupport.h"
 
 namespace tool {
 
 namespace {
 
 std::optional<double> ParseFactor(const std::string& text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-        value == 0.0 || std::fabs(value) > 64.0)
+    const auto value = ParseNumber<double>(text);
+    if (!value || !std::isfinite(*value) || *value == 0.0 || std::fabs(*value) > 64.0)
         return std::nullopt;
     return value;
 }
@@ -45,8 +42,9 @@ int SpeedCommand(Args args) {
             if (i + 1 >= args.size()) return Usage();
             const std::string& value = args[++i];
             if (word == "--glide") {
-                const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), glide);
-                if (ec != std::errc() || p != value.data() + value.size() || glide < 0) return Usage();
+                const auto ticks = ParseNumber<int32_t>(value);
+                if (!ticks || *ticks < 0) return Usage();
+                glide = *ticks;
             } else {
                 const auto parsed = ParseFactor(value);
                 if (!parsed) return Usage();
@@ -66,15 +64,7 @@ int SpeedCommand(Args args) {
     if (*factor < 0) source->Seek(source->GetLength());  // wind backwards from the end
     const auto filter =
         std::make_shared<audio::SpeedChanger>(source, glide, end.value_or(*factor), *factor);
-    audio::AudioSinkPtr sink =
-        audio::CreateWaveSink(files[1], source->SampleRate(), 0, 16, source->Channels());
-    const bool copied = import::CopyAudio(filter, sink, {});
-    sink.reset();
-    if (!copied) {
-        std::fprintf(stderr, "orvane-tool: cannot write %s\n", files[1].c_str());
-        return kFailed;
-    }
-    return kOk;
+    return WriteWave(filter, files[1], source->SampleRate(), source->Channels(), 16);
 }
 
 }  // namespace tool
