@@ -36,13 +36,21 @@ TEST(ProfileCrashSafety, KilledWriterNeverLeavesATornFile) {
     const std::string file = folder.Path("settings.ini");
     WriteVersion(file, 0);
     std::mt19937 random(12345);
-    int versionsSeen = 0;
     for (int round = 0; round < 25; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int version = 1;; ++version) WriteVersion(file, round * 100000 + version);
+            // Say so once the first version is in, then keep replacing the file.
+            WriteVersion(file, round * 100000 + 1);
+            if (::write(ready[1], "r", 1) != 1) ::_exit(4);
+            for (int version = 2;; ++version) WriteVersion(file, round * 100000 + version);
         }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
         ::usleep(static_cast<useconds_t>(random() % 4000));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -57,9 +65,8 @@ TEST(ProfileCrashSafety, KilledWriterNeverLeavesATornFile) {
         EXPECT_EQ(*first, *last);
         const int version = std::stoi(*first);
         EXPECT_EQ(*filler, std::string(4000, static_cast<char>('a' + version % 26)));
-        if (version != 0) ++versionsSeen;
+        EXPECT_GE(version, round * 100000 + 1) << "the first version was on disk before the kill";
     }
-    EXPECT_GT(versionsSeen, 0) << "the writer never got a version in: the test proves nothing";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/Dispatcher.h"
 #include "platform/Event.h"
+#include "platform/audio/Mixer.h"
 
 // Sound card input and output as the recorder and the player use them: fixed-size 16-bit PCM
 // blocks queued at a device and handed back, in order, when the device has filled (capture)
@@ -83,6 +84,10 @@ public:
                                                        EndpointId endpoint) = 0;
     virtual std::unique_ptr<PlaybackDevice> OpenPlayback(int device, PcmFormat format,
                                                          Event& finished) = 0;
+    // The mixer of the card behind a device (same numbers); nothing when the device has no
+    // card mixer. Backends without mixers keep these.
+    virtual std::unique_ptr<Mixer> OpenCaptureMixer(int /*device*/) { return nullptr; }
+    virtual std::unique_ptr<Mixer> OpenPlaybackMixer(int /*device*/) { return nullptr; }
 };
 
 // The backend the program uses: ALSA unless another has been installed (tests install the
