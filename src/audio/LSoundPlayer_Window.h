@@ -14,12 +14,12 @@ inline constexpr uint32_t kPlayerNotifyMessage = 0x400;
 // The player's hidden window: the endpoint on the owner's thread that carries the worker's
 // pending notifications to the listener. Every other message is ignored.
 class LSoundPlayer_Window final : public platform::MessageEndpoint {
-public:
+  public:
     explicit LSoundPlayer_Window(SoundPlayer& player) : m_player(player) {}
 
     void HandleMessage(const platform::Message& message) override;
 
-private:
+  private:
     SoundPlayer& m_player;
 };
 

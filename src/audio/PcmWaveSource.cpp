@@ -12,6 +12,9 @@ namespace audio {
 namespace {
 
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+// Read-ahead size: at 8000 Hz mono 16-bit this is four seconds, forty segments of the speed
+// filter's fastest winding, for one system call.
+constexpr int64_t kReadAheadBytes = 64 * 1024;
 
 }  // namespace
 
@@ -27,7 +30,8 @@ PcmWaveSource::PcmWaveSource(platform::UniqueFd file, uint64_t dataStart, uint32
         MarkInvalid();
         return;
     }
-    m_buffer.resize(static_cast<size_t>(kMaxBlockFrames) * static_cast<size_t>(m_frameBytes));
+    m_aheadCapacity = std::max<int64_t>(kReadAheadBytes / m_frameBytes, kMaxBlockFrames);
+    m_ahead.resize(static_cast<size_t>(m_aheadCapacity) * static_cast<size_t>(m_frameBytes));
     RefreshLength();
 }
 
@@ -62,13 +66,33 @@ void PcmWaveSource::ReadBlock(Sample* buffer, int frames) {
 }
 
 int64_t PcmWaveSource::ReadFrames(int64_t first, int64_t count, Sample* out) {
-    const size_t wanted = static_cast<size_t>(count) * static_cast<size_t>(m_frameBytes);
-    const uint64_t offset = m_dataStart + static_cast<uint64_t>(first) * m_frameBytes;
-    const size_t got = ReadAt(m_file.Get(), offset, m_buffer.data(), wanted);
-    // A read error or a file cut short mid-frame leaves the rest silent.
-    const size_t frames = got / static_cast<size_t>(m_frameBytes);
-    m_decode(m_buffer.data(), out, frames * static_cast<size_t>(Channels()));
-    return static_cast<int64_t>(frames);
+    if (first < m_aheadFirst || first + count > m_aheadFirst + m_aheadFrames) {
+        LoadAhead(first, count);
+    }
+    // A read error or a file cut short leaves the frames not obtained silent.
+    const int64_t frames = std::clamp<int64_t>(m_aheadFirst + m_aheadFrames - first, 0, count);
+    if (frames > 0) {
+        const size_t offset = static_cast<size_t>(first - m_aheadFirst) * m_frameBytes;
+        m_decode(m_ahead.data() + offset, out,
+                 static_cast<size_t>(frames) * static_cast<size_t>(Channels()));
+    }
+    return frames;
+}
+
+void PcmWaveSource::LoadAhead(int64_t first, int64_t count) {
+    // Reading backwards (winding back, or a stretch just before the buffer), the wanted frames
+    // go at the end of the buffer so that the frames before them come along; otherwise at the
+    // start. Never past the length: frames beyond it may still be written.
+    const bool backwards = m_aheadFrames > 0 && first < m_aheadFirst;
+    const int64_t start = backwards ? std::max<int64_t>(first + count - m_aheadCapacity, 0) : first;
+    const int64_t end = std::min<int64_t>(start + m_aheadCapacity, m_length);
+    m_aheadFirst = start;
+    m_aheadFrames = 0;
+    if (end <= start) return;
+    const uint64_t offset = m_dataStart + static_cast<uint64_t>(start) * m_frameBytes;
+    const size_t got = ReadAt(m_file.Get(), offset, m_ahead.data(),
+                              static_cast<size_t>(end - start) * m_frameBytes);
+    m_aheadFrames = static_cast<int64_t>(got / static_cast<size_t>(m_frameBytes));
 }
 
 void PcmWaveSource::Seek(int32_t frame) {
@@ -82,6 +106,8 @@ int32_t PcmWaveSource::GetLength() {
 }
 
 void PcmWaveSource::RefreshLength() {
+    // The file may have changed behind the buffer (grown, or been cut and written again).
+    m_aheadFrames = 0;
     uint8_t field[4];
     if (ReadAt(m_file.Get(), m_dataStart - 4, field, sizeof field) != sizeof field) return;
     struct stat info {};

@@ -9,7 +9,7 @@ namespace audio {
 // instead, and that learns when the worker starts and ends, so the test can advance the clock
 // by hand and know when the worker has caught up.
 class PlaybackWait {
-public:
+  public:
     virtual ~PlaybackWait() = default;
 
     // On the owner's thread, just before the worker is started.

@@ -10,7 +10,7 @@ namespace audio {
 // cookie the owner gave. Calls are synchronous; a listener must not destroy the player from
 // inside one.
 class PlayerListener {
-public:
+  public:
     virtual ~PlayerListener() = default;
     virtual void Playing(uint32_t cookie) = 0;
     virtual void Stopped(uint32_t cookie) = 0;

@@ -40,7 +40,8 @@ void MeasurePowerLevels(const Sample* block, int frames, int channels, LevelReco
     const int measured = std::clamp(channels, 0, static_cast<int>(record.levels.size()));
     record.channels = static_cast<uint8_t>(measured);
     for (int c = 0; c < measured; ++c)
-        record.levels[c] = static_cast<int8_t>(PowerLevelDb(ChannelPower(block, frames, channels, c)));
+        record.levels[c] =
+            static_cast<int8_t>(PowerLevelDb(ChannelPower(block, frames, channels, c)));
 }
 
 }  // namespace audio

@@ -9,7 +9,33 @@
 #include <numbers>
 #include <utility>
 
+#include "audio/CpuDispatch.h"
+
+#if ORVANE_HAS_AVX2_COPIES
+#include <immintrin.h>
+#endif
+
 namespace audio {
+
+struct RateConverter::LoopState {
+    static constexpr int kRowStride = RateConverter::kRowStride;
+    static constexpr int kNarrowRowStride = RateConverter::kNarrowRowStride;
+    static constexpr int kPlaneStride = RateConverter::kPlaneStride;
+
+    const int32_t* coefficients;
+    const Sample* planes;
+    const int16_t* coefficients16;
+    const int16_t* planes16;
+    bool narrow;  // the block and the coefficients fit the 16-bit form
+    int phases;
+    int64_t stepWhole;
+    int stepFraction;
+    uint32_t rounding;
+    int leftShift;
+    int rightShift;
+    int phase;
+    int64_t readIndex;
+};
 
 namespace {
 
@@ -68,6 +94,164 @@ inline Sample FilterSample(const int32_t* taps, const Sample* input, uint32_t ro
     return static_cast<int32_t>(sum << leftShift) >> rightShift;
 }
 
+// Moves the filter on by one output frame: M ÷ L input frames.
+template <typename State>
+ORVANE_ALWAYS_INLINE void Advance(const State& state, int& phase, int64_t& readIndex) {
+    phase += state.stepFraction;
+    readIndex += state.stepWhole;
+    if (phase >= state.phases) {
+        phase -= state.phases;
+        ++readIndex;
+    }
+}
+
+// Output frames until `frames` are made or the block runs out (the read index reaches the
+// block's end); returns the number made. `State` is RateConverter::LoopState. Both copies keep
+// what the loop needs in locals: stores to `out` could otherwise alias the state and force
+// reloads on every frame.
+template <int kChannels, typename State>
+int LoopPortable(State& state, Sample* out, int frames) {
+    const uint32_t rounding = state.rounding;
+    const int leftShift = state.leftShift;
+    const int rightShift = state.rightShift;
+    int phase = state.phase;
+    int64_t readIndex = state.readIndex;
+    int i = 0;
+    for (; i < frames && readIndex < kMaxBlockFrames; ++i) {
+        const int32_t* taps = state.coefficients + static_cast<std::ptrdiff_t>(phase) * State::kRowStride;
+        const Sample* input = state.planes + readIndex;
+        for (int c = 0; c < kChannels; ++c) {
+            out[kChannels * i + c] = FilterSample(taps, input + c * State::kPlaneStride, rounding,
+                                                  leftShift, rightShift);
+        }
+        Advance(state, phase, readIndex);
+    }
+    state.phase = phase;
+    state.readIndex = readIndex;
+    return i;
+}
+
+#if ORVANE_HAS_AVX2_COPIES
+
+// The same sums in 256-bit vectors. Two output samples are made together (the two channels of
+// a frame, or two frames of mono) so that one horizontal reduction serves both.
+//
+// While every sample of the planes fits 16 bits (all but the rare block holding 32768 after
+// scaling) and every coefficient c lies in −32768 … 65535, the products are taken 16 bits at a
+// time: with c = low + 65536 × high, low = c as a signed 16-bit value and high 0 or 1,
+// c × s ≡ low × s + 65536 × high × s modulo 2^32, so pairs of 16 × 16-bit products (which
+// wrap only where the 32-bit sum would) plus the high parts shifted up give exactly the
+// wrapped 32-bit sums. High parts are 1 only next to the centre tap; taps 16 … 47 carry them.
+
+ORVANE_TARGET_AVX2 inline __m256i Load256(const void* values) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(values));
+}
+
+// The partial sums of the first and of the second half of one output sample, eight lanes each.
+template <bool kNarrow, typename State>
+ORVANE_TARGET_AVX2 inline void HalfSums(const State& state, int phase, int64_t index,
+                                        int channel, __m256i& first, __m256i& second) {
+    const std::ptrdiff_t plane = static_cast<std::ptrdiff_t>(channel) * State::kPlaneStride;
+    if constexpr (kNarrow) {
+        const int16_t* taps =
+            state.coefficients16 + static_cast<std::ptrdiff_t>(phase) * State::kNarrowRowStride;
+        const int16_t* input = state.planes16 + plane + index;
+        const __m256i s1 = Load256(input + 16);
+        const __m256i s2 = Load256(input + 32);
+        first = _mm256_add_epi32(_mm256_madd_epi16(Load256(input), Load256(taps)),
+                                 _mm256_madd_epi16(s1, Load256(taps + 16)));
+        second = _mm256_add_epi32(_mm256_madd_epi16(s2, Load256(taps + 32)),
+                                  _mm256_madd_epi16(Load256(input + 48), Load256(taps + 48)));
+        first = _mm256_add_epi32(first,
+                                 _mm256_slli_epi32(_mm256_madd_epi16(s1, Load256(taps + 64)), 16));
+        second = _mm256_add_epi32(
+            second, _mm256_slli_epi32(_mm256_madd_epi16(s2, Load256(taps + 80)), 16));
+    } else {
+        const int32_t* taps =
+            state.coefficients + static_cast<std::ptrdiff_t>(phase) * State::kRowStride;
+        const Sample* input = state.planes + plane + index;
+        first = _mm256_mullo_epi32(Load256(taps), Load256(input));
+        second = _mm256_mullo_epi32(Load256(taps + 32), Load256(input + 32));
+        for (int k = 8; k < 32; k += 8) {
+            first = _mm256_add_epi32(
+                first, _mm256_mullo_epi32(Load256(taps + k), Load256(input + k)));
+            second = _mm256_add_epi32(
+                second, _mm256_mullo_epi32(Load256(taps + 32 + k), Load256(input + 32 + k)));
+        }
+    }
+}
+
+// Output samples a (lane 0) and b (lane 2) from their half sums, each as FilterSample ends.
+ORVANE_TARGET_AVX2 inline __m128i FinishPair(__m256i firstA, __m256i secondA, __m256i firstB,
+                                             __m256i secondB, __m128i rounding,
+                                             __m128i leftShift, __m128i rightShift) {
+    const __m256i quarters = _mm256_hadd_epi32(_mm256_hadd_epi32(firstA, secondA),
+                                               _mm256_hadd_epi32(firstB, secondB));
+    // First and second half of a, then of b.
+    const __m128i halves = _mm_add_epi32(_mm256_castsi256_si128(quarters),
+                                         _mm256_extracti128_si256(quarters, 1));
+    const __m128i halved = _mm_srai_epi32(halves, 1);
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(halved, _mm_srli_epi64(halved, 32)), rounding);
+    return _mm_sra_epi32(_mm_sll_epi32(sum, leftShift), rightShift);
+}
+
+template <int kChannels, bool kNarrow, typename State>
+ORVANE_TARGET_AVX2 inline int RunAvx2(State& state, Sample* out, int frames) {
+    const __m128i rounding = _mm_set1_epi32(static_cast<int32_t>(state.rounding));
+    const __m128i leftShift = _mm_cvtsi32_si128(state.leftShift);
+    const __m128i rightShift = _mm_cvtsi32_si128(state.rightShift);
+    int phase = state.phase;
+    int64_t readIndex = state.readIndex;
+    int i = 0;
+    __m256i firstA, secondA, firstB, secondB;
+    while (i < frames && readIndex < kMaxBlockFrames) {
+        HalfSums<kNarrow>(state, phase, readIndex, 0, firstA, secondA);
+        if constexpr (kChannels == 2) {
+            HalfSums<kNarrow>(state, phase, readIndex, 1, firstB, secondB);
+            Advance(state, phase, readIndex);
+            const __m128i pair = FinishPair(firstA, secondA, firstB, secondB, rounding,
+                                            leftShift, rightShift);
+            out[2 * i] = _mm_cvtsi128_si32(pair);
+            out[2 * i + 1] = _mm_extract_epi32(pair, 2);
+            ++i;
+            continue;
+        }
+        Advance(state, phase, readIndex);
+        if (i + 1 < frames && readIndex < kMaxBlockFrames) {
+            HalfSums<kNarrow>(state, phase, readIndex, 0, firstB, secondB);
+            Advance(state, phase, readIndex);
+            const __m128i pair = FinishPair(firstA, secondA, firstB, secondB, rounding,
+                                            leftShift, rightShift);
+            out[i] = _mm_cvtsi128_si32(pair);
+            out[i + 1] = _mm_extract_epi32(pair, 2);
+            i += 2;
+        } else {
+            out[i] = _mm_cvtsi128_si32(FinishPair(firstA, secondA, firstA, secondA, rounding,
+                                                  leftShift, rightShift));
+            ++i;
+        }
+    }
+    state.phase = phase;
+    state.readIndex = readIndex;
+    return i;
+}
+
+template <int kChannels, typename State>
+ORVANE_TARGET_AVX2 int LoopAvx2(State& state, Sample* out, int frames) {
+    return state.narrow ? RunAvx2<kChannels, true>(state, out, frames)
+                        : RunAvx2<kChannels, false>(state, out, frames);
+}
+
+#else
+
+// Never picked where there are no AVX2 copies.
+template <int kChannels, typename State>
+int LoopAvx2(State& state, Sample* out, int frames) {
+    return LoopPortable<kChannels>(state, out, frames);
+}
+
+#endif
+
 }  // namespace
 
 RateConverter::RateConverter(AudioSourcePtr inner, int64_t targetRate)
@@ -81,7 +265,14 @@ RateConverter::RateConverter(AudioSourcePtr inner, int64_t targetRate)
     }
     if (!Converts()) return;
 
+    m_loop = Channels() == 1 ? PickCopy(&LoopPortable<1, LoopState>, &LoopAvx2<1, LoopState>)
+                             : PickCopy(&LoopPortable<2, LoopState>, &LoopAvx2<2, LoopState>);
     m_planes.assign(static_cast<size_t>(Channels()) * kPlaneStride, 0);
+    const bool avx2 = m_loop == &LoopAvx2<1, LoopState> || m_loop == &LoopAvx2<2, LoopState>;
+    if (ORVANE_HAS_AVX2_COPIES && avx2 && MakeNarrowCoefficients()) {
+        m_narrowCoefficients = true;
+        m_planes16.assign(m_planes.size(), 0);
+    }
     m_staging.assign(static_cast<size_t>(Channels()) * kMaxBlockFrames, 0);
     // The first output frame is centred on the inner source's first frame: the history is 31
     // frames of silence and then 32 frames of input.
@@ -146,6 +337,25 @@ bool RateConverter::DesignFilter(double inputRate, double outputRate) {
     return true;
 }
 
+bool RateConverter::MakeNarrowCoefficients() {
+    constexpr int kFirstHighTap = 16;
+    constexpr int kHighTaps = 32;
+    m_coefficients16.assign(static_cast<size_t>(m_phases) * kNarrowRowStride, 0);
+    for (int p = 0; p < m_phases; ++p) {
+        const int32_t* row = &m_coefficients[static_cast<size_t>(p) * kRowStride];
+        int16_t* narrow = &m_coefficients16[static_cast<size_t>(p) * kNarrowRowStride];
+        for (int k = 0; k < kRowStride; ++k) {
+            const int32_t c = row[k];
+            const bool high = c > std::numeric_limits<int16_t>::max();
+            if (c < std::numeric_limits<int16_t>::min() || c > 0xFFFF) return false;
+            if (high && (k < kFirstHighTap || k >= kFirstHighTap + kHighTaps)) return false;
+            narrow[k] = static_cast<int16_t>(high ? c - 0x10000 : c);
+            if (high) narrow[kRowStride + k - kFirstHighTap] = 1;
+        }
+    }
+    return true;
+}
+
 int32_t RateConverter::Coefficient(int phase, int tap) const {
     if (phase < 0 || phase >= m_phases || tap < 0 || tap >= kTaps || m_coefficients.empty()) {
         return 0;
@@ -194,6 +404,16 @@ void RateConverter::ReadBlock() {
     m_outputRightShift = std::max(outputShift, 0);
     m_outputLeftShift = std::max(-outputShift, 0);
     m_rounding = outputShift > 0 ? (1u << outputShift) / 2 : 0;
+
+    if (!m_narrowCoefficients) return;
+    // After scaling, samples lie in −32768 … 32768; only the top value lacks a 16-bit form.
+    int16_t* narrow = m_planes16.data();
+    bool wide = false;
+    for (size_t i = 0; i < count; ++i) {
+        wide |= samples[i] > std::numeric_limits<int16_t>::max();
+        narrow[i] = static_cast<int16_t>(samples[i]);
+    }
+    m_narrowBlock = !wide;
 }
 
 void RateConverter::Refill() {
@@ -210,46 +430,31 @@ void RateConverter::Refill() {
     m_readIndex -= kMaxBlockFrames;
 }
 
-template <int kChannels>
 void RateConverter::Produce(Sample* out, int frames) {
-    // Everything the loop needs is held in locals: stores to `out` could otherwise alias the
-    // members and force reloads on every frame.
-    const int phases = m_phases;
-    const int64_t stepWhole = m_stepWhole;
-    const int stepFraction = m_stepFraction;
-    const int32_t* coefficients = m_coefficients.data();
-    const Sample* planes = m_planes.data();
-    int phase = m_phase;
-    int64_t readIndex = m_readIndex;
-    uint32_t rounding = m_rounding;
-    int leftShift = m_outputLeftShift;
-    int rightShift = m_outputRightShift;
-    for (int i = 0; i < frames; ++i) {
-        if (readIndex >= kMaxBlockFrames) {
-            m_readIndex = readIndex;
+    LoopState state{m_coefficients.data(), m_planes.data(),   m_coefficients16.data(),
+                    m_planes16.data(),     NarrowBlock(),      m_phases,
+                    m_stepWhole,           m_stepFraction,     m_rounding,
+                    m_outputLeftShift,     m_outputRightShift, m_phase,
+                    m_readIndex};
+    const size_t channels = static_cast<size_t>(Channels());
+    while (frames > 0) {
+        if (state.readIndex >= kMaxBlockFrames) {
+            m_readIndex = state.readIndex;
             do {
                 Refill();
             } while (m_readIndex >= kMaxBlockFrames);
-            readIndex = m_readIndex;
-            rounding = m_rounding;
-            leftShift = m_outputLeftShift;
-            rightShift = m_outputRightShift;
+            state.readIndex = m_readIndex;
+            state.narrow = NarrowBlock();
+            state.rounding = m_rounding;
+            state.leftShift = m_outputLeftShift;
+            state.rightShift = m_outputRightShift;
         }
-        const int32_t* taps = coefficients + static_cast<std::ptrdiff_t>(phase) * kRowStride;
-        const Sample* input = planes + readIndex;
-        for (int c = 0; c < kChannels; ++c) {
-            out[kChannels * i + c] =
-                FilterSample(taps, input + c * kPlaneStride, rounding, leftShift, rightShift);
-        }
-        phase += stepFraction;
-        readIndex += stepWhole;
-        if (phase >= phases) {
-            phase -= phases;
-            ++readIndex;
-        }
+        const int made = m_loop(state, out, frames);
+        out += static_cast<size_t>(made) * channels;
+        frames -= made;
     }
-    m_phase = phase;
-    m_readIndex = readIndex;
+    m_phase = state.phase;
+    m_readIndex = state.readIndex;
 }
 
 void RateConverter::Read(Sample* buffer, int frames) {
@@ -258,11 +463,7 @@ void RateConverter::Read(Sample* buffer, int frames) {
         std::fill_n(buffer, static_cast<size_t>(frames) * static_cast<size_t>(Channels()), 0);
         return;
     }
-    if (Channels() == 1) {
-        Produce<1>(buffer, frames);
-    } else {
-        Produce<2>(buffer, frames);
-    }
+    Produce(buffer, frames);
 }
 
 void RateConverter::Seek(int32_t frame) {

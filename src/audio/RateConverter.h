@@ -53,17 +53,30 @@ class RateConverter final : public FilterSource {
     // One plane per channel: 63 history frames, a block, and one zero frame read by the
     // padding tap.
     static constexpr int kPlaneStride = kHistory + kMaxBlockFrames + 1;
+    // 16-bit rows: the low halves of the 64 taps, then the high parts of taps 16 … 47.
+    static constexpr int kNarrowRowStride = 96;
 
     bool Converts() const { return IsValid() && Channels() <= 2; }
+    bool NarrowBlock() const { return m_narrowCoefficients && m_narrowBlock; }
     bool DesignFilter(double inputRate, double outputRate);
+    // Fills m_coefficients16 when every coefficient has the 16-bit form the AVX2 loop takes;
+    // returns whether it did.
+    bool MakeNarrowCoefficients();
     // Copies `frames` interleaved frames of m_staging into the planes from `first`.
     void Deinterleave(int first, int frames);
     // Reads the next block behind the history in the planes and rescales the planes.
     void ReadBlock();
     // Moves the last 63 frames to the front and reads the next block.
     void Refill();
-    template <int kChannels>
     void Produce(Sample* out, int frames);
+
+    // What the filter loop carries from one output frame to the next (RateConverter.cpp).
+    struct LoopState;
+    // Produces up to `frames` frames into `out` from the current block and returns how many:
+    // fewer when the block runs out. One per channel count, portable or AVX2, picked at
+    // construction.
+    using LoopFunction = int (*)(LoopState& state, Sample* out, int frames);
+    LoopFunction m_loop = nullptr;
 
     int m_phases = 1;                     // L
     int64_t m_step = 1;                   // M
@@ -79,6 +92,11 @@ class RateConverter final : public FilterSource {
     int m_outputLeftShift = 0;
     std::vector<Sample> m_planes;   // channels × kPlaneStride
     std::vector<Sample> m_staging;  // one interleaved block from the inner source
+    // The AVX2 loop's 16-bit copies, kept only when the coefficients have that form.
+    bool m_narrowCoefficients = false;
+    bool m_narrowBlock = false;             // every sample of the planes fits 16 bits
+    std::vector<int16_t> m_coefficients16;  // L rows of kNarrowRowStride
+    std::vector<int16_t> m_planes16;        // m_planes in 16 bits
 };
 
 }  // namespace audio

@@ -10,7 +10,7 @@ namespace audio {
 // cookie the owner gave. Calls are synchronous; a listener must not destroy the recorder from
 // inside one.
 class RecorderListener {
-public:
+  public:
     virtual ~RecorderListener() = default;
     // Recording into the sink has begun or resumed.
     virtual void VoiceStarted(uint32_t cookie) = 0;

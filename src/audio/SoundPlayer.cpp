@@ -74,7 +74,9 @@ bool SoundPlayer::IsOpen() const {
     return (m_flags & kOpen) != 0;
 }
 
-int64_t SoundPlayer::Ticks(int64_t frames) const { return FramesToTicks(frames, m_rate); }
+int64_t SoundPlayer::Ticks(int64_t frames) const {
+    return FramesToTicks(frames, m_rate);
+}
 
 bool SoundPlayer::Start(AudioSourcePtr source) {
     Close();
@@ -223,14 +225,18 @@ void SoundPlayer::OnNotify() {
     if (levelsChanged && m_listener) m_listener->Levels(m_cookie, m_heardLevels);
 }
 
-void SoundPlayer::OnStart() { m_workerTid = static_cast<int>(::gettid()); }
+void SoundPlayer::OnStart() {
+    m_workerTid = static_cast<int>(::gettid());
+}
 
 void SoundPlayer::OnEnd() {
     m_workerTid = 0;
     if (m_feeding.exchange(false)) m_wait->WorkerEnded();
 }
 
-void SoundPlayer::OnStopRequested() { m_wait->Signal(m_deviceEvent); }
+void SoundPlayer::OnStopRequested() {
+    m_wait->Signal(m_deviceEvent);
+}
 
 void SoundPlayer::Run() {
     int idleRounds = 0;

@@ -34,7 +34,7 @@ namespace audio {
 // the dispatcher; the worker reaches it only by posting kPlayerNotifyMessage to the hidden
 // window. The backend, the dispatcher and a given PlaybackWait must outlive the player.
 class SoundPlayer final : public platform::WorkerThread {
-public:
+  public:
     static constexpr int kSlotCount = 70;
     static constexpr int kIdleWaitMs = 100;
     static constexpr int kStallRounds = 280;
@@ -66,7 +66,7 @@ public:
     bool IsOpen() const;
     int FramesPerBuffer() const { return m_framesPerBuffer; }
 
-private:
+  private:
     friend class LSoundPlayer_Window;
 
     static constexpr int32_t kNoPosition = INT32_MIN;

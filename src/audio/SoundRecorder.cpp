@@ -200,7 +200,8 @@ void SoundRecorder::WhileRecording(int overallLevel) {
 }
 
 void SoundRecorder::KeepAsPrevious() {
-    std::memcpy(m_previous.get(), m_work.get(), static_cast<size_t>(m_samplesPerBuffer) * sizeof(Sample));
+    std::memcpy(m_previous.get(), m_work.get(),
+                static_cast<size_t>(m_samplesPerBuffer) * sizeof(Sample));
     m_hasPrevious = true;
 }
 

@@ -31,10 +31,10 @@ namespace audio {
 // posts its filled buffers to the recorder's hidden window, whose handler does the work and
 // calls the listener. The backend and dispatcher must outlive the recorder. Not thread-safe.
 class SoundRecorder {
-public:
+  public:
     static constexpr int kSlotCount = 30;
-    static constexpr int64_t kHangTicks = 30000;          // what the main window passes: 3 s
-    static constexpr int64_t kMaximumTicks = 36000000;    // and 1 hour
+    static constexpr int64_t kHangTicks = 30000;        // what the main window passes: 3 s
+    static constexpr int64_t kMaximumTicks = 36000000;  // and 1 hour
     enum class State : uint8_t { Stopped = 0, WaitingForVoice = 1, Recording = 2 };
 
     SoundRecorder(platform::audio::AudioBackend& backend, platform::Dispatcher& dispatcher);
@@ -66,7 +66,7 @@ public:
     State GetState() const { return m_state; }
     int FramesPerBuffer() const { return m_framesPerBuffer; }
 
-private:
+  private:
     friend class LSoundRecorder_Window;
 
     struct Slot {

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <utility>
 
+#include "audio/CpuDispatch.h"
 #include "audio/FrameTicks.h"
 #include "audio/GainMultiply.h"
 
@@ -29,21 +30,12 @@ int64_t FloorToFrame(int64_t index, int channels) {
     return index - rest;
 }
 
-// The crossfade is nearly all of the filter's work and its 32-bit multiplies are three times
-// faster in 256-bit vectors; x86-64 builds carry an AVX2 copy chosen at load time, as the
-// baseline instruction set has no packed 32-bit multiply.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
-#define ORVANE_CROSSFADE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ORVANE_CROSSFADE_CLONES
-#endif
-
 // out[i] = old × fadeOut + new × fadeIn, each product in split 32-bit fixed point. The sum
 // wraps rather than overflowing for samples far beyond any full scale.
-ORVANE_CROSSFADE_CLONES
-void Crossfade(Sample* __restrict out, const Sample* __restrict oldStretch,
-               const Sample* __restrict newStretch, const int32_t* __restrict fadeOut,
-               const int32_t* __restrict fadeIn, int count) {
+ORVANE_ALWAYS_INLINE void CrossfadeLoop(Sample* __restrict out, const Sample* __restrict oldStretch,
+                                        const Sample* __restrict newStretch,
+                                        const int32_t* __restrict fadeOut,
+                                        const int32_t* __restrict fadeIn, int count) {
     for (int i = 0; i < count; ++i) {
         const uint32_t fading = static_cast<uint32_t>(MultiplyGain(oldStretch[i], fadeOut[i]));
         const uint32_t rising = static_cast<uint32_t>(MultiplyGain(newStretch[i], fadeIn[i]));
@@ -51,11 +43,26 @@ void Crossfade(Sample* __restrict out, const Sample* __restrict oldStretch,
     }
 }
 
+// The crossfade is nearly all of the filter's work and its 32-bit multiplies are three times
+// faster in 256-bit vectors (see CpuDispatch.h).
+void CrossfadePortable(Sample* out, const Sample* oldStretch, const Sample* newStretch,
+                       const int32_t* fadeOut, const int32_t* fadeIn, int count) {
+    CrossfadeLoop(out, oldStretch, newStretch, fadeOut, fadeIn, count);
+}
+
+ORVANE_TARGET_AVX2
+void CrossfadeAvx2(Sample* out, const Sample* oldStretch, const Sample* newStretch,
+                   const int32_t* fadeOut, const int32_t* fadeIn, int count) {
+    CrossfadeLoop(out, oldStretch, newStretch, fadeOut, fadeIn, count);
+}
+
 }  // namespace
 
 SpeedChanger::SpeedChanger(AudioSourcePtr inner, int32_t glideTicks, double endSpeed,
                            double startSpeed)
-    : FilterSource(std::move(inner)), m_channels(std::max(1, Channels())) {
+    : FilterSource(std::move(inner)),
+      m_crossfade(PickCopy(&CrossfadePortable, &CrossfadeAvx2)),
+      m_channels(std::max(1, Channels())) {
     const int segmentFrames = std::clamp(static_cast<int>(SampleRate() / kSegmentsPerSecond),
                                          kMinSegmentFrames, kMaxSegmentFrames);
     m_segment = segmentFrames * m_channels;
@@ -92,7 +99,7 @@ void SpeedChanger::Read(Sample* buffer, int frames) {
     for (int64_t done = 0; done < total;) {
         if (m_phase >= m_segment) StartSegment();
         const int count = static_cast<int>(std::min<int64_t>(total - done, m_segment - m_phase));
-        Crossfade(buffer + done, m_window.data() + m_oldRead, m_window.data() + m_newRead,
+        m_crossfade(buffer + done, m_window.data() + m_oldRead, m_window.data() + m_newRead,
                   m_fadeOut.data() + m_phase, m_fadeIn.data() + m_phase, count);
         m_oldRead += count;
         m_newRead += count;

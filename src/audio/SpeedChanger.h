@@ -61,6 +61,13 @@ class SpeedChanger final : public FilterSource {
     void Fill(int64_t index, int64_t count);
     int64_t StepFor(double speed) const;
 
+    // out[i] = old[i] × fadeOut[i] + new[i] × fadeIn[i] over `count` samples; the portable or
+    // the AVX2 copy, picked at construction.
+    using CrossfadeFunction = void (*)(Sample* out, const Sample* oldStretch,
+                                       const Sample* newStretch, const int32_t* fadeOut,
+                                       const int32_t* fadeIn, int count);
+
+    CrossfadeFunction m_crossfade;
     int m_channels;
     int m_segment;     // N
     int m_windowSize;  // 8 × N

@@ -9,14 +9,19 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
+#include "audio/LoopCopies.h"
 #include "audio/MemorySource.h"
 
 namespace {
 
 using audio::RateConverter;
 using audio::Sample;
+using testing_support::LoopCopyChoice;
+using testing_support::LoopCopyName;
 using testing_support::MemorySource;
 using testing_support::ReadAll;
 using testing_support::Sine;
@@ -258,10 +263,13 @@ struct ExactCase {
     int chunk;
 };
 
-class RateConverterExact : public testing::TestWithParam<ExactCase> {};
+// Each case runs with the portable and with the AVX2 copy of the filter loop.
+class RateConverterExact : public testing::TestWithParam<std::tuple<ExactCase, bool>> {};
 
 TEST_P(RateConverterExact, MatchesTheDirectDefinition) {
-    const ExactCase& c = GetParam();
+    const auto& [c, avx2] = GetParam();
+    if (avx2 && !audio::CanRunAvx2Copies()) GTEST_SKIP() << "no AVX2 here";
+    const LoopCopyChoice copies(avx2);
     const int inputFrames = 30000;
     const std::vector<Sample> input = NoiseOfChangingLevel(inputFrames, c.channels);
     RateConverter converter(MemorySource::Make(input, c.rates.input, c.channels), c.rates.output);
@@ -284,12 +292,21 @@ TEST_P(RateConverterExact, MatchesTheDirectDefinition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ratios, RateConverterExact,
-    testing::Values(ExactCase{{8000, 11025}, 1, -1, 8192}, ExactCase{{8000, 11025}, 2, -1, 1000},
-                    ExactCase{{11025, 8000}, 1, -1, 777}, ExactCase{{44100, 8000}, 2, -1, 8192},
-                    ExactCase{{8000, 16000}, 1, -1, 3}, ExactCase{{48000, 44100}, 2, -1, 4096},
-                    ExactCase{{192000, 8000}, 1, -1, 8192},
-                    ExactCase{{8000, 11025}, 1, 12345, 5000},
-                    ExactCase{{44100, 8000}, 2, 1001, 8192}, ExactCase{{11025, 8000}, 1, 0, 100}));
+    testing::Combine(
+        testing::Values(ExactCase{{8000, 11025}, 1, -1, 8192}, ExactCase{{8000, 11025}, 2, -1, 1000},
+                        ExactCase{{11025, 8000}, 1, -1, 777}, ExactCase{{44100, 8000}, 2, -1, 8192},
+                        ExactCase{{8000, 16000}, 1, -1, 3}, ExactCase{{48000, 44100}, 2, -1, 4096},
+                        ExactCase{{192000, 8000}, 1, -1, 8192},
+                        ExactCase{{8000, 11025}, 1, 12345, 5000},
+                        ExactCase{{44100, 8000}, 2, 1001, 8192},
+                        ExactCase{{11025, 8000}, 1, 0, 100}),
+        testing::Bool()),
+    [](const testing::TestParamInfo<RateConverterExact::ParamType>& param) {
+        const ExactCase& c = std::get<0>(param.param);
+        return std::to_string(c.rates.input) + "To" + std::to_string(c.rates.output) + "x" +
+               std::to_string(c.channels) + (c.seekTo >= 0 ? "Seek" : "") + "Chunk" +
+               std::to_string(c.chunk) + LoopCopyName(std::get<1>(param.param));
+    });
 
 TEST(RateConverter, LengthIsTheInnerLengthScaledDown) {
     struct Case {

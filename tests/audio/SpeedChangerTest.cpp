@@ -11,16 +11,20 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "audio/FilterSource.h"
+#include "audio/LoopCopies.h"
 #include "audio/MemorySource.h"
 
 namespace {
 
 using audio::Sample;
 using audio::SpeedChanger;
+using testing_support::LoopCopyChoice;
+using testing_support::LoopCopyName;
 using testing_support::MemorySource;
 
 constexpr int32_t kNoGlide = 0;
@@ -146,12 +150,15 @@ void PrintTo(const ChainCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class SpeedChainTest : public testing::TestWithParam<ChainCase> {};
+class SpeedChainTest : public testing::TestWithParam<std::tuple<ChainCase, bool>> {};
 
 // Every window path (sliding forwards and backwards, reloading, jumping far, crossing the
-// start of the recording, seeking) must give exactly the samples of the plain definition.
+// start of the recording, seeking) must give exactly the samples of the plain definition,
+// with the portable and with the AVX2 copy of the crossfade.
 TEST_P(SpeedChainTest, OutputAndPositionsMatchTheOverlapAddChain) {
-    const ChainCase& c = GetParam();
+    const auto& [c, avx2] = GetParam();
+    if (avx2 && !audio::CanRunAvx2Copies()) GTEST_SKIP() << "no AVX2 here";
+    const LoopCopyChoice copies(avx2);
     const std::vector<Sample> input = Noise(c.inputSeconds * c.rate, c.channels);
     auto source = MemorySource::Make(input, c.rate, c.channels);
     source->Seek(c.startFrame);
@@ -185,7 +192,7 @@ TEST_P(SpeedChainTest, OutputAndPositionsMatchTheOverlapAddChain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chains, SpeedChainTest,
-    testing::Values(
+    testing::Combine(testing::Values(
         ChainCase{"Slow", 8000, 1, 10, 0.5, 1.0, kNoGlide, 0, 24000, -1, 0},
         ChainCase{"Fast", 8000, 1, 10, 1.5, 1.0, kNoGlide, 4000, 24000, -1, 0},
         ChainCase{"WindEight", 8000, 1, 30, 8.0, 8.0, kNoGlide, 0, 16000, 9000, 100},
@@ -204,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"StereoRewindGlide", 44100, 2, 10, -1.5, -8.0, kWindGlideTicks, 400000, 120000,
                   -1, 0},
         ChainCase{"ThreeChannelsTurnRound", 1000, 3, 20, -2.5, 2.5, 30000, 10000, 8000, -1, 0}),
-    [](const testing::TestParamInfo<ChainCase>& param) { return param.param.name; });
+                     testing::Bool()),
+    [](const testing::TestParamInfo<SpeedChainTest::ParamType>& param) {
+        return std::get<0>(param.param).name + LoopCopyName(std::get<1>(param.param));
+    });
 
 TEST(SpeedChanger, SegmentIsAnEightiethOfASecondWithinLimits) {
     struct Case {

@@ -296,4 +296,34 @@ TEST_F(WaveSinkTest, ReaderFollowsAFileThatIsStillBeingWritten) {
     EXPECT_EQ(block[0], Tone(7, 100));
 }
 
+// The reader keeps what it read ahead; what the writer changed behind it must still be seen
+// once the reader reaches the end it knew.
+TEST_F(WaveSinkTest, ReaderCatchingUpSeesWhatChangedBehindItsReadAhead) {
+    const AudioSinkPtr sink = audio::CreateWaveSink(m_path, 8000, 0, 16, 1);
+    WriteTone(*sink, 1, 0, 8000);
+    const AudioSourcePtr source = audio::OpenWaveSource(m_path);
+    ASSERT_TRUE(source);
+    std::vector<Sample> block(400);
+    source->Seek(7700);
+    source->Read(block.data(), 200);  // the file's last 300 frames are now read ahead
+
+    // Frames appended after the buffered tail: a read straddling the old end gets both parts.
+    WriteTone(*sink, 1, 8000, 1000);
+    source->Seek(7950);
+    source->Read(block.data(), 100);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(block[i], Tone(1, 7950 + i)) << i;
+
+    // The writer cuts the file and records over its end. Once the reader has taken the length
+    // again, the frames it had read ahead before the cut are those written since.
+    source->Seek(8000);
+    source->Read(block.data(), 100);  // frames 8000 … 8999 read ahead
+    sink->Truncate(8500);
+    WriteTone(*sink, 2, 8500, 1000);
+    source->Seek(9000);
+    EXPECT_EQ(source->GetLength(), 9500);  // at the length: taken again
+    source->Seek(8600);
+    source->Read(block.data(), 400);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(block[i], Tone(2, 8600 + i)) << i;
+}
+
 }  // namespace

@@ -96,6 +96,44 @@ TEST_F(WaveSourceTest, ConsecutiveReadsContinueWhereTheLastEnded) {
     for (int i = 0; i < 120; ++i) ASSERT_EQ(all[i], RampFrame(1, i - 3, 100)[0]) << i;
 }
 
+// Reads hop through a file far larger than the read-ahead, as the speed filter does when
+// winding: each must give the file's frames whether it lies inside what was read ahead,
+// straddles its end or start, or lies wholly outside it.
+TEST_F(WaveSourceTest, HoppingReadsGiveTheFileFramesAroundTheReadAhead) {
+    constexpr int kLength = 100000;
+    const auto value = [](int64_t frame) { return static_cast<int>(frame % 30011) - 15000; };
+    std::vector<int> samples;
+    for (int i = 0; i < kLength; ++i) samples.push_back(value(i));
+    const AudioSourcePtr source = OpenBytes(wb::PcmWave(1, 8000, 16, wb::Pcm16(samples)));
+    ASSERT_TRUE(source);
+
+    const struct {
+        const char* name;
+        int32_t start;
+        int frames;
+        int step;  // from the start of one read to the start of the next
+    } walks[] = {
+        {"forward, skipping", 0, 200, 1600},
+        {"backward, past the start", kLength - 200, 200, -1600},
+        {"contiguous, uneven pieces", 32000, 333, 333},
+        {"small steps back", 70000, 100, -150},
+        {"whole blocks back and forth", 90000, 8192, -5000},
+    };
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        int64_t at = walk.start;
+        for (int n = 0; n < 200 && at > -walk.frames && at < kLength; ++n, at += walk.step) {
+            source->Seek(static_cast<int32_t>(at));
+            const std::vector<Sample> got = Read(*source, walk.frames);
+            for (int i = 0; i < walk.frames; ++i) {
+                const int64_t frame = at + i;
+                const Sample expected = frame >= 0 && frame < kLength ? value(frame) * 16 : 0;
+                ASSERT_EQ(got[i], expected) << "frame " << frame;
+            }
+        }
+    }
+}
+
 struct DecodeCase {
     const char* name;
     uint16_t bits;
