@@ -23,7 +23,7 @@ struct Result {
 class OrvaneTool : public testing::Test {
 protected:
     Result Run(const std::string& args) {
-        const std::string command = "XDG_CONFIG_HOME='" + m_folder.Path("cfg") +
+        const std::string command = m_environment + "XDG_CONFIG_HOME='" + m_folder.Path("cfg") +
                                     "' XDG_DATA_HOME='" + m_folder.Path("data") + "' '" +
                                     ORVANE_TOOL + "' " + args + " 2>&1";
         Result result{-1, {}};
@@ -38,6 +38,7 @@ protected:
         return result;
     }
     TestFolder m_folder;
+    std::string m_environment;  // extra variables for the tool, "NAME='value' "
 };
 
 TEST_F(OrvaneTool, SettingsSetAndGetUseTheProgramsForms) {
@@ -160,6 +161,54 @@ TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
     }
     EXPECT_EQ(Run("speed '" + in + "' '" + out + "' --factor 0").status, 2);
     EXPECT_EQ(Run("info '" + m_folder.Path("none.wav") + "'").status, 1);
+}
+
+// The real ALSA path through ALSA's file plugin: a capture device that reads a raw file and a
+// playback device that writes one.
+TEST_F(OrvaneTool, RecordsAndPlaysThroughAlsa) {
+    const std::string talk = m_folder.Path("talk.raw");
+    if (std::system(("sox -n -r 8000 -c 1 -b 16 -e signed -t raw '" + talk +
+                     "' synth 1 sine 440 vol 0 : synth 3 sine 440 vol 0.5 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "sox is needed to make the input";
+    WriteFile(m_folder.Path("asoundrc"),
+              "<confdir:alsa.conf>\n"
+              "pcm.orvanein { type file slave.pcm \"null\" format \"raw\" infile \"" + talk +
+                  "\" file \"/dev/null\" hint.description \"Test input\" }\n"
+              "pcm.orvaneout { type file slave.pcm \"null\" format \"raw\" file \"" +
+                  m_folder.Path("played.raw") + "\" hint.description \"Test output\" }\n");
+    m_environment = "ALSA_CONFIG_PATH='" + m_folder.Path("asoundrc") + "' ";
+
+    const Result devices = Run("devices");
+    ASSERT_EQ(devices.status, 0) << devices.out;
+    EXPECT_NE(devices.out.find("\torvanein\tTest input\n\t  line -1\tSystem Record Mixer"),
+              std::string::npos) << devices.out;
+    // "  N<tab>id<tab>name": the number before a device's id, in the last list naming it.
+    const auto number = [&](const std::string& id) {
+        const size_t at = devices.out.rfind("\t" + id + "\t");
+        const size_t start = devices.out.rfind(' ', at) + 1;
+        return at == std::string::npos ? std::string("none") : devices.out.substr(start, at - start);
+    };
+    const std::string inNumber = number("orvanein");
+    const std::string outNumber = number("orvaneout");
+
+    // One second of quiet is skipped; recording stops by itself after one second of sound.
+    const std::string wave = m_folder.Path("rec.wav");
+    const Result record = Run("record '" + wave + "' --device " + inNumber + " --seconds 1");
+    ASSERT_EQ(record.status, 0) << record.out;
+    EXPECT_NE(record.out.find("waiting for voice\nrecording\n"), std::string::npos) << record.out;
+    const Result info = Run("info '" + wave + "'");
+    EXPECT_NE(info.out.find("length:  0:00:01.1"), std::string::npos) << info.out;
+
+    const Result play = Run("play '" + wave + "' --device " + outNumber);
+    ASSERT_EQ(play.status, 0) << play.out;
+    const auto frames = [&] { return std::filesystem::file_size(m_folder.Path("played.raw")) / 2; };
+    const Result length = Run("info '" + wave + "'");
+    const long recorded = std::stol(length.out.substr(length.out.find("frames: ") + 8));
+    EXPECT_EQ(static_cast<long>(frames()), recorded) << "every frame played, none added";
+
+    ASSERT_EQ(Run("play '" + wave + "' --device " + outNumber + " --speed slow").status, 0);
+    EXPECT_NEAR(static_cast<double>(frames()), 2.0 * recorded, 8192 + 100);
+    EXPECT_EQ(Run("play '" + wave + "' --device 99").status, 1);
 }
 
 }  // namespace

@@ -20,5 +20,8 @@ int LoadCommand(Args args);
 int InfoCommand(Args args);
 int ConvertCommand(Args args);
 int SpeedCommand(Args args);
+int DevicesCommand(Args args);
+int RecordCommand(Args args);
+int PlayCommand(Args args);
 
 }  // namespace tool
