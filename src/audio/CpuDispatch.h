@@ -7,8 +7,10 @@
 //
 // A loop is written once, as an ORVANE_ALWAYS_INLINE function, and wrapped twice: a plain
 // function, and one marked ORVANE_TARGET_AVX2 whose inlined copy the compiler vectorises for
-// AVX2. Where the compiler cannot target AVX2 (other architectures or compilers) the two copies
-// are the same code and the AVX2 one is never picked.
+// AVX2. Where that is not enough, the AVX2 copy is written with intrinsics inside
+// `#if ORVANE_HAS_AVX2_COPIES`. Where the compiler cannot target AVX2 (other architectures or
+// compilers) the AVX2 copy is never picked. Tests run both copies against the same
+// expectations (ForcePortableCopies).
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORVANE_HAS_AVX2_COPIES 1

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 #include "audio/CpuDispatch.h"
@@ -17,6 +18,7 @@
 
 namespace audio {
 
+// The strides are repeated here for the loop templates, which cannot name the class's own.
 struct RateConverter::LoopState {
     static constexpr int kRowStride = RateConverter::kRowStride;
     static constexpr int kNarrowRowStride = RateConverter::kNarrowRowStride;
@@ -94,6 +96,55 @@ inline Sample FilterSample(const int32_t* taps, const Sample* input, uint32_t ro
     return static_cast<int32_t>(sum << leftShift) >> rightShift;
 }
 
+// The per-sample work on each block, also with an AVX2 copy: at 44.1 kHz stereo to 8000 Hz
+// there are eleven input samples per output frame.
+
+// The smallest shift that brings the peak below 32768 depends only on the peak's highest set
+// bit, which is the highest set bit of all magnitudes or-ed together.
+ORVANE_ALWAYS_INLINE uint32_t MagnitudeBitsLoop(const Sample* samples, size_t count) {
+    uint32_t bits = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t sign = samples[i] >> 31;
+        bits |= (static_cast<uint32_t>(samples[i]) ^ static_cast<uint32_t>(sign)) -
+                static_cast<uint32_t>(sign);
+    }
+    return bits;
+}
+
+// (sample + 2^shift ÷ 2) >> shift without the overflow of the addition; `shift` ≥ 1.
+ORVANE_ALWAYS_INLINE void ScaleLoop(Sample* samples, size_t count, int shift) {
+    for (size_t i = 0; i < count; ++i) {
+        samples[i] = (samples[i] >> shift) + ((samples[i] >> (shift - 1)) & 1);
+    }
+}
+
+uint32_t MagnitudeBitsPortable(const Sample* samples, size_t count) {
+    return MagnitudeBitsLoop(samples, count);
+}
+
+ORVANE_TARGET_AVX2 uint32_t MagnitudeBitsAvx2(const Sample* samples, size_t count) {
+    return MagnitudeBitsLoop(samples, count);
+}
+
+void ScalePortable(Sample* samples, size_t count, int shift) {
+    ScaleLoop(samples, count, shift);
+}
+
+ORVANE_TARGET_AVX2 void ScaleAvx2(Sample* samples, size_t count, int shift) {
+    ScaleLoop(samples, count, shift);
+}
+
+// Copies scaled samples into 16 bits for the AVX2 filter loop. After scaling they lie in
+// −32768 … 32768; returns false when the top value, which has no 16-bit form, occurs.
+ORVANE_TARGET_AVX2 bool NarrowAvx2(const Sample* samples, int16_t* narrow, size_t count) {
+    int32_t top = std::numeric_limits<int32_t>::min();
+    for (size_t i = 0; i < count; ++i) {
+        top = std::max(top, samples[i]);
+        narrow[i] = static_cast<int16_t>(samples[i]);
+    }
+    return top <= std::numeric_limits<int16_t>::max();
+}
+
 // Moves the filter on by one output frame: M ÷ L input frames.
 template <typename State>
 ORVANE_ALWAYS_INLINE void Advance(const State& state, int& phase, int64_t& readIndex) {
@@ -118,7 +169,8 @@ int LoopPortable(State& state, Sample* out, int frames) {
     int64_t readIndex = state.readIndex;
     int i = 0;
     for (; i < frames && readIndex < kMaxBlockFrames; ++i) {
-        const int32_t* taps = state.coefficients + static_cast<std::ptrdiff_t>(phase) * State::kRowStride;
+        const int32_t* taps =
+            state.coefficients + static_cast<std::ptrdiff_t>(phase) * State::kRowStride;
         const Sample* input = state.planes + readIndex;
         for (int c = 0; c < kChannels; ++c) {
             out[kChannels * i + c] = FilterSample(taps, input + c * State::kPlaneStride, rounding,
@@ -138,58 +190,72 @@ int LoopPortable(State& state, Sample* out, int frames) {
 //
 // While every sample of the planes fits 16 bits (all but the rare block holding 32768 after
 // scaling) and every coefficient c lies in −32768 … 65535, the products are taken 16 bits at a
-// time: with c = low + 65536 × high, low = c as a signed 16-bit value and high 0 or 1,
-// c × s ≡ low × s + 65536 × high × s modulo 2^32, so pairs of 16 × 16-bit products (which
-// wrap only where the 32-bit sum would) plus the high parts shifted up give exactly the
-// wrapped 32-bit sums. High parts are 1 only next to the centre tap; taps 16 … 47 carry them.
+// time: c as a signed 16-bit value is c or c − 65536, and c × s ≡ (c − 65536) × s + (s << 16)
+// modulo 2^32. So sums of pairs of 16 × 16-bit products (whose one overflow, −32768 × −32768
+// twice, wraps as the 32-bit sum does) plus s << 16 for the taps of 32768 and more give exactly
+// the wrapped 32-bit sums. Only the centre tap (31) and the one after it come that close to
+// unity gain; MakeNarrowCoefficients refuses a filter that would need more.
 
 ORVANE_TARGET_AVX2 inline __m256i Load256(const void* values) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(values));
 }
 
-// The partial sums of the first and of the second half of one output sample, eight lanes each.
+// Partial sums of the first and of the second half of one output sample, eight lanes each.
 template <bool kNarrow, typename State>
-ORVANE_TARGET_AVX2 inline void HalfSums(const State& state, int phase, int64_t index,
-                                        int channel, __m256i& first, __m256i& second) {
-    const std::ptrdiff_t plane = static_cast<std::ptrdiff_t>(channel) * State::kPlaneStride;
+ORVANE_TARGET_AVX2 inline void HalfSums(const State& state, int phase, const void* input,
+                                        __m256i& first, __m256i& second) {
     if constexpr (kNarrow) {
         const int16_t* taps =
             state.coefficients16 + static_cast<std::ptrdiff_t>(phase) * State::kNarrowRowStride;
-        const int16_t* input = state.planes16 + plane + index;
-        const __m256i s1 = Load256(input + 16);
-        const __m256i s2 = Load256(input + 32);
-        first = _mm256_add_epi32(_mm256_madd_epi16(Load256(input), Load256(taps)),
-                                 _mm256_madd_epi16(s1, Load256(taps + 16)));
-        second = _mm256_add_epi32(_mm256_madd_epi16(s2, Load256(taps + 32)),
-                                  _mm256_madd_epi16(Load256(input + 48), Load256(taps + 48)));
-        first = _mm256_add_epi32(first,
-                                 _mm256_slli_epi32(_mm256_madd_epi16(s1, Load256(taps + 64)), 16));
-        second = _mm256_add_epi32(
-            second, _mm256_slli_epi32(_mm256_madd_epi16(s2, Load256(taps + 80)), 16));
+        const auto* samples = static_cast<const int16_t*>(input);
+        first = _mm256_add_epi32(_mm256_madd_epi16(Load256(samples), Load256(taps)),
+                                 _mm256_madd_epi16(Load256(samples + 16), Load256(taps + 16)));
+        second = _mm256_add_epi32(_mm256_madd_epi16(Load256(samples + 32), Load256(taps + 32)),
+                                  _mm256_madd_epi16(Load256(samples + 48), Load256(taps + 48)));
     } else {
         const int32_t* taps =
             state.coefficients + static_cast<std::ptrdiff_t>(phase) * State::kRowStride;
-        const Sample* input = state.planes + plane + index;
-        first = _mm256_mullo_epi32(Load256(taps), Load256(input));
-        second = _mm256_mullo_epi32(Load256(taps + 32), Load256(input + 32));
+        const auto* samples = static_cast<const Sample*>(input);
+        first = _mm256_mullo_epi32(Load256(taps), Load256(samples));
+        second = _mm256_mullo_epi32(Load256(taps + 32), Load256(samples + 32));
         for (int k = 8; k < 32; k += 8) {
-            first = _mm256_add_epi32(
-                first, _mm256_mullo_epi32(Load256(taps + k), Load256(input + k)));
+            first = _mm256_add_epi32(first,
+                                     _mm256_mullo_epi32(Load256(taps + k), Load256(samples + k)));
             second = _mm256_add_epi32(
-                second, _mm256_mullo_epi32(Load256(taps + 32 + k), Load256(input + 32 + k)));
+                second, _mm256_mullo_epi32(Load256(taps + 32 + k), Load256(samples + 32 + k)));
         }
     }
 }
 
+// In the 16-bit form, what taps 31 and 32 of outputs a and b add above the 16-bit products:
+// lanes hold the first and second half of a, then of b, as FinishPair sums them.
+template <typename State>
+ORVANE_TARGET_AVX2 inline __m128i CentreTerms(const State& state, int phaseA, const void* inputA,
+                                              int phaseB, const void* inputB) {
+    const auto* a = static_cast<const int16_t*>(inputA) + 31;
+    const auto* b = static_cast<const int16_t*>(inputB) + 31;
+    const __m128i centre = _mm_unpacklo_epi32(_mm_loadu_si32(a), _mm_loadu_si32(b));
+    const __m128i shifted = _mm_unpacklo_epi16(_mm_setzero_si128(), centre);
+    const int16_t* rowA =
+        state.coefficients16 + static_cast<std::ptrdiff_t>(phaseA) * State::kNarrowRowStride + 64;
+    const int16_t* rowB =
+        state.coefficients16 + static_cast<std::ptrdiff_t>(phaseB) * State::kNarrowRowStride + 64;
+    const __m128i masks = _mm_unpacklo_epi64(
+        _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(rowA))),
+        _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(rowB))));
+    return _mm_and_si128(shifted, masks);
+}
+
 // Output samples a (lane 0) and b (lane 2) from their half sums, each as FilterSample ends.
 ORVANE_TARGET_AVX2 inline __m128i FinishPair(__m256i firstA, __m256i secondA, __m256i firstB,
-                                             __m256i secondB, __m128i rounding,
+                                             __m256i secondB, __m128i extra, __m128i rounding,
                                              __m128i leftShift, __m128i rightShift) {
-    const __m256i quarters = _mm256_hadd_epi32(_mm256_hadd_epi32(firstA, secondA),
-                                               _mm256_hadd_epi32(firstB, secondB));
+    const __m256i quarters =
+        _mm256_hadd_epi32(_mm256_hadd_epi32(firstA, secondA), _mm256_hadd_epi32(firstB, secondB));
     // First and second half of a, then of b.
-    const __m128i halves = _mm_add_epi32(_mm256_castsi256_si128(quarters),
-                                         _mm256_extracti128_si256(quarters, 1));
+    const __m128i halves = _mm_add_epi32(
+        _mm_add_epi32(_mm256_castsi256_si128(quarters), _mm256_extracti128_si256(quarters, 1)),
+        extra);
     const __m128i halved = _mm_srai_epi32(halves, 1);
     const __m128i sum = _mm_add_epi32(_mm_add_epi32(halved, _mm_srli_epi64(halved, 32)), rounding);
     return _mm_sra_epi32(_mm_sll_epi32(sum, leftShift), rightShift);
@@ -197,39 +263,52 @@ ORVANE_TARGET_AVX2 inline __m128i FinishPair(__m256i firstA, __m256i secondA, __
 
 template <int kChannels, bool kNarrow, typename State>
 ORVANE_TARGET_AVX2 inline int RunAvx2(State& state, Sample* out, int frames) {
+    using Input = std::conditional_t<kNarrow, int16_t, Sample>;
+    const Input* planes;
+    if constexpr (kNarrow) {
+        planes = state.planes16;
+    } else {
+        planes = state.planes;
+    }
     const __m128i rounding = _mm_set1_epi32(static_cast<int32_t>(state.rounding));
     const __m128i leftShift = _mm_cvtsi32_si128(state.leftShift);
     const __m128i rightShift = _mm_cvtsi32_si128(state.rightShift);
+    const State steps = state;  // read once: stores to `out` could alias the state
     int phase = state.phase;
     int64_t readIndex = state.readIndex;
     int i = 0;
     __m256i firstA, secondA, firstB, secondB;
     while (i < frames && readIndex < kMaxBlockFrames) {
-        HalfSums<kNarrow>(state, phase, readIndex, 0, firstA, secondA);
-        if constexpr (kChannels == 2) {
-            HalfSums<kNarrow>(state, phase, readIndex, 1, firstB, secondB);
-            Advance(state, phase, readIndex);
-            const __m128i pair = FinishPair(firstA, secondA, firstB, secondB, rounding,
-                                            leftShift, rightShift);
-            out[2 * i] = _mm_cvtsi128_si32(pair);
-            out[2 * i + 1] = _mm_extract_epi32(pair, 2);
-            ++i;
-            continue;
+        const int phaseA = phase;
+        const Input* inputA = planes + readIndex;
+        Advance(steps, phase, readIndex);
+        int phaseB = phaseA;
+        const Input* inputB = inputA + State::kPlaneStride;
+        int made = 2;
+        if constexpr (kChannels == 1) {
+            phaseB = phase;
+            inputB = planes + readIndex;
+            if (i + 1 < frames && readIndex < kMaxBlockFrames) {
+                Advance(steps, phase, readIndex);
+            } else {
+                inputB = inputA;
+                phaseB = phaseA;
+                made = 1;
+            }
         }
-        Advance(state, phase, readIndex);
-        if (i + 1 < frames && readIndex < kMaxBlockFrames) {
-            HalfSums<kNarrow>(state, phase, readIndex, 0, firstB, secondB);
-            Advance(state, phase, readIndex);
-            const __m128i pair = FinishPair(firstA, secondA, firstB, secondB, rounding,
-                                            leftShift, rightShift);
-            out[i] = _mm_cvtsi128_si32(pair);
-            out[i + 1] = _mm_extract_epi32(pair, 2);
-            i += 2;
+        HalfSums<kNarrow>(steps, phaseA, inputA, firstA, secondA);
+        HalfSums<kNarrow>(steps, phaseB, inputB, firstB, secondB);
+        __m128i extra = _mm_setzero_si128();
+        if constexpr (kNarrow) extra = CentreTerms(steps, phaseA, inputA, phaseB, inputB);
+        const __m128i pair =
+            FinishPair(firstA, secondA, firstB, secondB, extra, rounding, leftShift, rightShift);
+        if (kChannels == 2 || made == 2) {
+            out[kChannels * i] = _mm_cvtsi128_si32(pair);
+            out[kChannels * i + 1] = _mm_extract_epi32(pair, 2);
         } else {
-            out[i] = _mm_cvtsi128_si32(FinishPair(firstA, secondA, firstA, secondA, rounding,
-                                                  leftShift, rightShift));
-            ++i;
+            out[i] = _mm_cvtsi128_si32(pair);
         }
+        i += kChannels == 2 ? 1 : made;
     }
     state.phase = phase;
     state.readIndex = readIndex;
@@ -265,11 +344,14 @@ RateConverter::RateConverter(AudioSourcePtr inner, int64_t targetRate)
     }
     if (!Converts()) return;
 
-    m_loop = Channels() == 1 ? PickCopy(&LoopPortable<1, LoopState>, &LoopAvx2<1, LoopState>)
-                             : PickCopy(&LoopPortable<2, LoopState>, &LoopAvx2<2, LoopState>);
+    m_avx2 = UseAvx2Copies();
+    if (Channels() == 1) {
+        m_loop = m_avx2 ? &LoopAvx2<1, LoopState> : &LoopPortable<1, LoopState>;
+    } else {
+        m_loop = m_avx2 ? &LoopAvx2<2, LoopState> : &LoopPortable<2, LoopState>;
+    }
     m_planes.assign(static_cast<size_t>(Channels()) * kPlaneStride, 0);
-    const bool avx2 = m_loop == &LoopAvx2<1, LoopState> || m_loop == &LoopAvx2<2, LoopState>;
-    if (ORVANE_HAS_AVX2_COPIES && avx2 && MakeNarrowCoefficients()) {
+    if (m_avx2 && MakeNarrowCoefficients()) {
         m_narrowCoefficients = true;
         m_planes16.assign(m_planes.size(), 0);
     }
@@ -338,8 +420,9 @@ bool RateConverter::DesignFilter(double inputRate, double outputRate) {
 }
 
 bool RateConverter::MakeNarrowCoefficients() {
-    constexpr int kFirstHighTap = 16;
-    constexpr int kHighTaps = 32;
+    // Each row: the 64 taps as signed 16-bit values, then two 32-bit masks, all ones where
+    // tap 31 and tap 32 are 32768 or more.
+    constexpr int kCentreTaps[] = {kCentreTap, kCentreTap + 1};
     m_coefficients16.assign(static_cast<size_t>(m_phases) * kNarrowRowStride, 0);
     for (int p = 0; p < m_phases; ++p) {
         const int32_t* row = &m_coefficients[static_cast<size_t>(p) * kRowStride];
@@ -348,9 +431,13 @@ bool RateConverter::MakeNarrowCoefficients() {
             const int32_t c = row[k];
             const bool high = c > std::numeric_limits<int16_t>::max();
             if (c < std::numeric_limits<int16_t>::min() || c > 0xFFFF) return false;
-            if (high && (k < kFirstHighTap || k >= kFirstHighTap + kHighTaps)) return false;
+            if (high && k != kCentreTaps[0] && k != kCentreTaps[1]) return false;
             narrow[k] = static_cast<int16_t>(high ? c - 0x10000 : c);
-            if (high) narrow[kRowStride + k - kFirstHighTap] = 1;
+        }
+        for (int n = 0; n < 2; ++n) {
+            const int16_t mask = row[kCentreTaps[n]] > std::numeric_limits<int16_t>::max() ? -1 : 0;
+            narrow[kRowStride + 2 * n] = mask;
+            narrow[kRowStride + 2 * n + 1] = mask;
         }
     }
     return true;
@@ -382,21 +469,16 @@ void RateConverter::ReadBlock() {
     m_inner->Read(m_staging.data(), kMaxBlockFrames);
     Deinterleave(kHistory, kMaxBlockFrames);
 
-    // The smallest shift that brings the peak below 32768 depends only on the peak's highest
-    // set bit, which is the highest set bit of all magnitudes or-ed together.
     const size_t count = m_planes.size();
     Sample* samples = m_planes.data();
-    uint32_t bits = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t sign = samples[i] >> 31;
-        bits |= (static_cast<uint32_t>(samples[i]) ^ static_cast<uint32_t>(sign)) -
-                static_cast<uint32_t>(sign);
-    }
+    const uint32_t bits =
+        m_avx2 ? MagnitudeBitsAvx2(samples, count) : MagnitudeBitsPortable(samples, count);
     const int shift = std::max(0, static_cast<int>(std::bit_width(bits)) - 15);
     if (shift > 0) {
-        // (sample + 2^shift ÷ 2) >> shift without the overflow of the addition.
-        for (size_t i = 0; i < count; ++i) {
-            samples[i] = (samples[i] >> shift) + ((samples[i] >> (shift - 1)) & 1);
+        if (m_avx2) {
+            ScaleAvx2(samples, count, shift);
+        } else {
+            ScalePortable(samples, count, shift);
         }
     }
     m_blockShift = shift;
@@ -404,16 +486,7 @@ void RateConverter::ReadBlock() {
     m_outputRightShift = std::max(outputShift, 0);
     m_outputLeftShift = std::max(-outputShift, 0);
     m_rounding = outputShift > 0 ? (1u << outputShift) / 2 : 0;
-
-    if (!m_narrowCoefficients) return;
-    // After scaling, samples lie in −32768 … 32768; only the top value lacks a 16-bit form.
-    int16_t* narrow = m_planes16.data();
-    bool wide = false;
-    for (size_t i = 0; i < count; ++i) {
-        wide |= samples[i] > std::numeric_limits<int16_t>::max();
-        narrow[i] = static_cast<int16_t>(samples[i]);
-    }
-    m_narrowBlock = !wide;
+    if (m_narrowCoefficients) m_narrowBlock = NarrowAvx2(samples, m_planes16.data(), count);
 }
 
 void RateConverter::Refill() {
@@ -431,11 +504,19 @@ void RateConverter::Refill() {
 }
 
 void RateConverter::Produce(Sample* out, int frames) {
-    LoopState state{m_coefficients.data(), m_planes.data(),   m_coefficients16.data(),
-                    m_planes16.data(),     NarrowBlock(),      m_phases,
-                    m_stepWhole,           m_stepFraction,     m_rounding,
-                    m_outputLeftShift,     m_outputRightShift, m_phase,
-                    m_readIndex};
+    LoopState state{.coefficients = m_coefficients.data(),
+                    .planes = m_planes.data(),
+                    .coefficients16 = m_coefficients16.data(),
+                    .planes16 = m_planes16.data(),
+                    .narrow = NarrowBlock(),
+                    .phases = m_phases,
+                    .stepWhole = m_stepWhole,
+                    .stepFraction = m_stepFraction,
+                    .rounding = m_rounding,
+                    .leftShift = m_outputLeftShift,
+                    .rightShift = m_outputRightShift,
+                    .phase = m_phase,
+                    .readIndex = m_readIndex};
     const size_t channels = static_cast<size_t>(Channels());
     while (frames > 0) {
         if (state.readIndex >= kMaxBlockFrames) {

@@ -13,7 +13,7 @@ namespace audio {
 // The ratio input rate ÷ output rate is approximated by M ÷ L with L ≤ 255 phases. Output
 // frame f is the filter centred on input frame f × M ÷ L. Input is taken in blocks of
 // kMaxBlockFrames frames; each block (with the 63 frames kept before it) is scaled down by a
-// power of two so that every sample fits in 16 bits, which keeps the 63 products of an output
+// power of two so that every sample lies within ±32768, which keeps the 63 products of an output
 // sample within 32 bits, and the output is scaled back up by the same power.
 //
 // The output has the target rate, the inner source's channels and twice the inner full scale
@@ -21,6 +21,9 @@ namespace audio {
 // samples themselves keep the inner source's level. A target rate below 1, or a ratio that
 // 255 phases cannot express (upsampling by more than 510), gives an invalid converter. Only
 // 1 and 2 channels are converted; other channel counts read as silence.
+//
+// The filter loop and the per-block scaling have AVX2 copies, picked when the converter is
+// made (CpuDispatch.h); both copies give the same samples.
 //
 // Construction reads from the inner source (its first 8224 frames from where it stands) and
 // Seek repositions it. Not thread-safe.
@@ -53,8 +56,9 @@ class RateConverter final : public FilterSource {
     // One plane per channel: 63 history frames, a block, and one zero frame read by the
     // padding tap.
     static constexpr int kPlaneStride = kHistory + kMaxBlockFrames + 1;
-    // 16-bit rows: the low halves of the 64 taps, then the high parts of taps 16 … 47.
-    static constexpr int kNarrowRowStride = 96;
+    // 16-bit rows for the AVX2 loop: the 64 taps, then masks for taps 31 and 32
+    // (RateConverter.cpp).
+    static constexpr int kNarrowRowStride = 72;
 
     bool Converts() const { return IsValid() && Channels() <= 2; }
     bool NarrowBlock() const { return m_narrowCoefficients && m_narrowBlock; }
@@ -74,7 +78,7 @@ class RateConverter final : public FilterSource {
     struct LoopState;
     // Produces up to `frames` frames into `out` from the current block and returns how many:
     // fewer when the block runs out. One per channel count, portable or AVX2, picked at
-    // construction.
+    // construction with m_avx2.
     using LoopFunction = int (*)(LoopState& state, Sample* out, int frames);
     LoopFunction m_loop = nullptr;
 
@@ -92,7 +96,9 @@ class RateConverter final : public FilterSource {
     int m_outputLeftShift = 0;
     std::vector<Sample> m_planes;   // channels × kPlaneStride
     std::vector<Sample> m_staging;  // one interleaved block from the inner source
-    // The AVX2 loop's 16-bit copies, kept only when the coefficients have that form.
+    // Whether the AVX2 copies of the loops run (see CpuDispatch.h), and their 16-bit copies of
+    // coefficients and planes, kept only when the coefficients have that form.
+    bool m_avx2 = false;
     bool m_narrowCoefficients = false;
     bool m_narrowBlock = false;             // every sample of the planes fits 16 bits
     std::vector<int16_t> m_coefficients16;  // L rows of kNarrowRowStride

@@ -100,7 +100,7 @@ void SpeedChanger::Read(Sample* buffer, int frames) {
         if (m_phase >= m_segment) StartSegment();
         const int count = static_cast<int>(std::min<int64_t>(total - done, m_segment - m_phase));
         m_crossfade(buffer + done, m_window.data() + m_oldRead, m_window.data() + m_newRead,
-                  m_fadeOut.data() + m_phase, m_fadeIn.data() + m_phase, count);
+                    m_fadeOut.data() + m_phase, m_fadeIn.data() + m_phase, count);
         m_oldRead += count;
         m_newRead += count;
         m_phase += count;

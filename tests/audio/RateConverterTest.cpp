@@ -244,7 +244,9 @@ class ReferenceConverter {
 };
 
 // Noise whose level jumps every 3000 frames, so blocks get different shifts (up to one that
-// scales the output up again) and the kept frames are rescaled.
+// scales the output up again) and the kept frames are rescaled. The first block also holds
+// the two extremes its shift of 4 can give, +32768 and −32768: scaled samples otherwise fit
+// 16 bits, which the vector loop relies on where it can.
 std::vector<Sample> NoiseOfChangingLevel(int frames, int channels) {
     const int32_t levels[] = {0x7FFF0, 37, 0x3F800, 1 << 20, 0, 1 << 29, 12345, 1 << 30, 0x7FFF0};
     std::mt19937 random(7);
@@ -253,6 +255,8 @@ std::vector<Sample> NoiseOfChangingLevel(int frames, int channels) {
         const int32_t level = levels[(i / channels / 3000) % std::size(levels)];
         samples[i] = std::uniform_int_distribution<int32_t>(-level, level)(random);
     }
+    samples[static_cast<size_t>(1500) * channels] = 0x7FFF8;
+    samples[static_cast<size_t>(1600) * channels + channels - 1] = -0x7FFFF;
     return samples;
 }
 
@@ -290,23 +294,23 @@ TEST_P(RateConverterExact, MatchesTheDirectDefinition) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ratios, RateConverterExact,
-    testing::Combine(
-        testing::Values(ExactCase{{8000, 11025}, 1, -1, 8192}, ExactCase{{8000, 11025}, 2, -1, 1000},
-                        ExactCase{{11025, 8000}, 1, -1, 777}, ExactCase{{44100, 8000}, 2, -1, 8192},
-                        ExactCase{{8000, 16000}, 1, -1, 3}, ExactCase{{48000, 44100}, 2, -1, 4096},
-                        ExactCase{{192000, 8000}, 1, -1, 8192},
-                        ExactCase{{8000, 11025}, 1, 12345, 5000},
-                        ExactCase{{44100, 8000}, 2, 1001, 8192},
-                        ExactCase{{11025, 8000}, 1, 0, 100}),
-        testing::Bool()),
-    [](const testing::TestParamInfo<RateConverterExact::ParamType>& param) {
-        const ExactCase& c = std::get<0>(param.param);
-        return std::to_string(c.rates.input) + "To" + std::to_string(c.rates.output) + "x" +
-               std::to_string(c.channels) + (c.seekTo >= 0 ? "Seek" : "") + "Chunk" +
-               std::to_string(c.chunk) + LoopCopyName(std::get<1>(param.param));
-    });
+const ExactCase kExactCases[] = {
+    {{8000, 11025}, 1, -1, 8192},  {{8000, 11025}, 2, -1, 1000},    {{11025, 8000}, 1, -1, 777},
+    {{44100, 8000}, 2, -1, 8192},  {{8000, 16000}, 1, -1, 3},       {{48000, 44100}, 2, -1, 4096},
+    {{192000, 8000}, 1, -1, 8192}, {{8000, 11025}, 1, 12345, 5000}, {{44100, 8000}, 2, 1001, 8192},
+    {{11025, 8000}, 1, 0, 100},
+};
+
+std::string ExactCaseName(const testing::TestParamInfo<RateConverterExact::ParamType>& param) {
+    const ExactCase& c = std::get<0>(param.param);
+    return std::to_string(c.rates.input) + "To" + std::to_string(c.rates.output) + "x" +
+           std::to_string(c.channels) + (c.seekTo >= 0 ? "Seek" : "") + "Chunk" +
+           std::to_string(c.chunk) + LoopCopyName(std::get<1>(param.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, RateConverterExact,
+                         testing::Combine(testing::ValuesIn(kExactCases), testing::Bool()),
+                         ExactCaseName);
 
 TEST(RateConverter, LengthIsTheInnerLengthScaledDown) {
     struct Case {
