@@ -4,8 +4,9 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
 BENCH := build/bench
+SCREENSHOTS := build/screenshots
 
-.PHONY: all run test bench bootstrap clean
+.PHONY: all run test bench screenshots bootstrap clean
 
 all: $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -34,6 +35,11 @@ bench: $(BENCH)/build.ninja
 	@scripts/bootstrap --bench
 	cmake --build $(BENCH) -j $(JOBS)
 	bench/run $(BENCH)
+
+# Pictures of the program's windows, drawn offscreen: $(SCREENSHOTS)/*.png
+screenshots: $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target ui-screenshots
+	QT_QPA_PLATFORM=offscreen $(RELEASE)/tools/ui-screenshots/ui-screenshots $(SCREENSHOTS)
 
 clean:
 	rm -rf build

@@ -1,0 +1,50 @@
+#include "ui/ResourceImages.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace ui {
+namespace {
+
+QString& Root() {
+    static QString root = QStringLiteral(":/orvane");
+    return root;
+}
+
+QPixmap Load(const QString& folder, int id, const QSize& size) {
+    if (size.isEmpty()) return {};
+    const QString base = Root() + "/" + folder + "/" + QString::number(id);
+    if (QFile::exists(base + ".svg")) {
+        QSvgRenderer renderer(base + ".svg");
+        if (!renderer.isValid()) return {};
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        return pixmap;
+    }
+    QPixmap pixmap(base + ".png");
+    if (pixmap.isNull()) return {};
+    return pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+void SetImageResourceRoot(const QString& root) {
+    Root() = root;
+}
+
+QString ImageResourceRoot() {
+    return Root();
+}
+
+QPixmap LoadBitmapResource(int id, const QSize& size) {
+    return Load("bitmaps", id, size);
+}
+
+QPixmap LoadIconResource(int id, const QSize& size) {
+    return Load("icons", id, size);
+}
+
+}  // namespace ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+class QKeyEvent;
+
+// The one table between Qt's keys and the virtual-key codes that settings store ("keyN") and
+// dialogs compare in their key messages (13 Enter, 27 Escape, 112 F1 …).
+namespace ui {
+
+inline constexpr uint32_t kVkReturn = 13;
+inline constexpr uint32_t kVkShift = 16;
+inline constexpr uint32_t kVkControl = 17;
+inline constexpr uint32_t kVkMenu = 18;  // Alt
+inline constexpr uint32_t kVkEscape = 27;
+inline constexpr uint32_t kVkF1 = 112;
+inline constexpr uint32_t kVkF10 = 121;
+
+// The virtual-key code of a Qt key (Qt::Key), 0 when it has none. `keypad` tells a key of the
+// numeric keypad (Qt::KeypadModifier): keypad digits become the keypad codes 96 … 105 and the
+// keypad operators 106 … 111, while keypad navigation keys (Num Lock off) share the codes of
+// the navigation keys. Shifted symbols of the US layout map to their unshifted key ("!" → '1').
+uint32_t VirtualKeyFromQt(int qtKey, bool keypad);
+
+// A key event as a key message: kKeyDownMessage/kKeyUpMessage, or the kSysKey… messages while
+// Alt is held and for F10; wParam the virtual-key code; lParam the repeat count 1 with the Alt,
+// auto-repeat and release bits of DialogMessages.h. Nothing for keys without a code.
+struct KeyMessage {
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+std::optional<KeyMessage> KeyMessageFromEvent(const QKeyEvent& event);
+
+}  // namespace ui

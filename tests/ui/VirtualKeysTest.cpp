@@ -1,0 +1,78 @@
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include "ui/DialogMessages.h"
+#include "ui/VirtualKeys.h"
+
+namespace ui_test {
+namespace {
+
+TEST(VirtualKeysTest, QtKeysMapToTheStoredKeyCodes) {
+    struct Case {
+        Qt::Key key;
+        bool keypad;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, false, 13},  {Qt::Key_Enter, true, 13},    {Qt::Key_Escape, false, 27},
+        {Qt::Key_End, false, 35},     {Qt::Key_End, true, 35},      {Qt::Key_Home, false, 36},
+        {Qt::Key_Left, false, 37},    {Qt::Key_Down, false, 40},    {Qt::Key_Insert, false, 45},
+        {Qt::Key_Delete, false, 46},  {Qt::Key_0, false, 48},       {Qt::Key_A, false, 65},
+        {Qt::Key_Z, false, 90},       {Qt::Key_0, true, 96},        {Qt::Key_5, true, 101},
+        {Qt::Key_Clear, true, 12},    {Qt::Key_Period, true, 110},  {Qt::Key_Plus, true, 107},
+        {Qt::Key_F1, false, 112},     {Qt::Key_F5, false, 116},     {Qt::Key_F12, false, 123},
+        {Qt::Key_Exclam, false, '1'}, {Qt::Key_Shift, false, 16},   {Qt::Key_Control, false, 17},
+        {Qt::Key_Alt, false, 18},     {Qt::Key_Period, false, 190}, {Qt::Key_unknown, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + (c.keypad ? " keypad" : ""));
+        EXPECT_EQ(ui::VirtualKeyFromQt(c.key, c.keypad), c.code);
+    }
+}
+
+TEST(VirtualKeysTest, KeyEventsBecomeKeyMessages) {
+    struct Case {
+        const char* name;
+        QEvent::Type type;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool repeat;
+        uint32_t message;
+        uintptr_t code;
+        intptr_t lParam;
+    };
+    const intptr_t up = ui::kKeyWasDownBit | ui::kKeyReleasedBit;
+    const Case cases[] = {
+        {"F5 down", QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, false, ui::kKeyDownMessage, 116,
+         1},
+        {"F5 repeat", QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, true, ui::kKeyDownMessage, 116,
+         1 | ui::kKeyWasDownBit},
+        {"F5 up", QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, false, ui::kKeyUpMessage, 116,
+         1 | up},
+        {"Ctrl+N", QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, false, ui::kKeyDownMessage,
+         'N', 1},
+        {"Alt+X", QEvent::KeyPress, Qt::Key_X, Qt::AltModifier, false, ui::kSysKeyDownMessage, 'X',
+         1 | ui::kKeyAltDownBit},
+        {"F10 is a system key", QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier, false,
+         ui::kSysKeyDownMessage, 121, 1},
+        {"F10 up", QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier, false, ui::kSysKeyUpMessage,
+         121, 1 | up},
+        {"keypad 1", QEvent::KeyPress, Qt::Key_1, Qt::KeypadModifier, false, ui::kKeyDownMessage,
+         97, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QKeyEvent event(c.type, c.key, c.modifiers, QString(), c.repeat);
+        const auto message = ui::KeyMessageFromEvent(event);
+        ASSERT_TRUE(message.has_value());
+        EXPECT_EQ(message->message, c.message);
+        EXPECT_EQ(message->wParam, c.code);
+        EXPECT_EQ(message->lParam, c.lParam);
+    }
+    EXPECT_FALSE(
+        ui::KeyMessageFromEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier)));
+}
+
+}  // namespace
+}  // namespace ui_test
