@@ -4,11 +4,18 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+// The images are compiled into this static library; registering them here keeps the linker
+// from dropping them.
+static void RegisterImageResources() { Q_INIT_RESOURCE(images); }
+
 namespace ui {
 namespace {
 
 QString& Root() {
-    static QString root = QStringLiteral(":/orvane");
+    static QString root = [] {
+        RegisterImageResources();
+        return QStringLiteral(":/orvane");
+    }();
     return root;
 }
 
