@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-// One application object for all widget tests; windows are drawn offscreen unless the caller
+// One application object for all widget tests of a test program; windows are drawn offscreen unless the caller
 // chose a platform.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
