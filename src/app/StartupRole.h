@@ -26,4 +26,8 @@ uint32_t ReadSetupMarker(const std::string& programFile);
 StartupRole ChooseStartupRole(std::string_view programName, uint32_t marker);
 StartupRole ChooseStartupRole(const std::string& programFile);
 
+// The running program's own file (which carries the marker), or `argv0` when the system
+// cannot say.
+std::string RunningProgramFile(const char* argv0);
+
 }  // namespace app

@@ -1,43 +1,127 @@
-#include <unistd.h>
+// The program file's entry: decides its role from the marker at its end, keeps to one running
+// copy per account, and runs the dictation program's main window as the main loop.
+#include <QApplication>
+#include <QThread>
+#include <QWidget>
 
-#include <climits>
-#include <cstdio>
-#include <string>
+#include <memory>
+#include <string_view>
 
+#include "app/AboutDialog.h"
+#include "app/HelpTopics.h"
+#include "app/LSplashScreen.h"
+#include "app/LogOnDialog.h"
+#include "app/MainWindow.h"
+#include "app/SendProgressSource.h"
+#include "app/SingleInstance.h"
 #include "app/StartupRole.h"
+#include "app/UserSettingsDialog.h"
+#include "audio/SoundPlayer.h"
+#include "audio/SoundRecorder.h"
+#include "platform/Dispatcher.h"
+#include "platform/ThreadPriority.h"
+#include "platform/audio/AudioDevice.h"
 #include "store/Installation.h"
+#include "ui/DialogHost.h"
+#include "ui/DialogMessages.h"
+#include "ui/DispatcherBridge.h"
+#include "ui/LDBEdit.h"
+#include "ui/ModalDialogs.h"
 
 namespace {
 
-// The running program file, which carries the role marker at its end.
-std::string ProgramFile(const char* argv0) {
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0) return std::string(path, static_cast<size_t>(n));
-    return argv0 ? argv0 : "";
+// How long setup waits for a running copy to close before it goes on.
+constexpr int kUninstallerWaitMs = 1500;
+constexpr int kInstallerWaitMs = 2000;
+
+int RunSetupRole(app::StartupRole role) {
+    const int wait = role == app::StartupRole::kUninstaller ? kUninstallerWaitMs : kInstallerWaitMs;
+    if (app::SingleInstance::Send(app::SingleInstance::AccountName(),
+                                  app::SingleInstance::Request::kClose, wait))
+        QThread::msleep(static_cast<unsigned long>(wait));
+    ui::ShowMessageBox(nullptr,
+                       "This copy of Orvane cannot install or uninstall itself yet.\n\n"
+                       "Install it from its package instead.",
+                       "Orvane", ui::MessageBoxStyle::kMbOk | ui::MessageBoxStyle::kMbIconExclamation);
+    return 0;
+}
+
+app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun) {
+    app::MainWindowHooks hooks;
+    hooks.runLogOn = [&installation](QWidget* owner) {
+        app::LogOnDialog dialog(installation);
+        (void)dialog.Run(owner);  // the window refreshes whichever way it ended
+    };
+    hooks.runUserSettings = [&installation](QWidget* owner) {
+        app::UserSettingsDialog dialog(installation);
+        ui::RunModal(dialog, owner, app::UserSettingsDialog::Template());
+    };
+    hooks.runAbout = [](QWidget* owner) { app::AboutDialog().Run(owner); };
+    hooks.openHelpContents = [](QWidget*) { app::OpenHelpTopic(app::kHelpContents); };
+    hooks.showSplash = [](QWidget* owner) { new app::LSplashScreen(owner); };  // closes and deletes itself
+    hooks.firstRunAfterInstall = firstRun;
+    return hooks;
+}
+
+int RunDictationProgram(QApplication& application, bool firstRun) {
+    app::SingleInstance instance;
+    if (!instance.Listen()) {
+        app::SingleInstance::Send(app::SingleInstance::AccountName(),
+                                  app::SingleInstance::Request::kActivate);
+        return 0;
+    }
+    store::Installation installation = store::OpenInstallation(platform::Registry::ForThisAccount());
+
+    ui::DispatcherBridge::Attach();
+    ui::LDBEdit::Register();
+    platform::audio::AudioBackend& backend = platform::audio::CurrentAudioBackend();
+    platform::Dispatcher& dispatcher = platform::MainDispatcher();
+    auto player = std::make_unique<audio::SoundPlayer>(backend, dispatcher);
+    auto recorder = std::make_unique<audio::SoundRecorder>(backend, dispatcher);
+    app::SendProgressSource sendProgress;  // the send worker comes with sending
+
+    {
+        app::MainWindow window(installation, *player, *recorder, sendProgress,
+                               MakeHooks(installation, firstRun));
+        QObject::connect(&instance, &app::SingleInstance::activateRequested, [&window] {
+            if (QWidget* widget = window.Window()) {
+                widget->showNormal();
+                widget->raise();
+                widget->activateWindow();
+            }
+        });
+        QObject::connect(&instance, &app::SingleInstance::closeRequested,
+                         [&window] { window.PostMessage(ui::kCloseMessage, 0, 0); });
+        window.Run();
+    }
+
+    // Shut down in a fixed order: the recorder, then the player.
+    recorder.reset();
+    player.reset();
+    (void)application;
+    return 0;
 }
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
-    const std::string programFile = ProgramFile(argv[0]);
-    switch (app::ChooseStartupRole(programFile)) {
+int main(int argc, char** argv) {
+    platform::RaiseProcessPriority();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Orvane");
+
+    switch (app::ChooseStartupRole(app::RunningProgramFile(argv[0]))) {
         case app::StartupRole::kInstallError:
-            std::fprintf(stderr, "%s: %s\n", app::kInstallErrorTitle.data(),
-                         app::kInstallErrorText.data());
+            ui::ShowMessageBox(nullptr, app::kInstallErrorText, app::kInstallErrorTitle,
+                               ui::MessageBoxStyle::kMbOk | ui::MessageBoxStyle::kMbIconExclamation);
             return 0;
         case app::StartupRole::kInstaller:
+            return RunSetupRole(app::StartupRole::kInstaller);
         case app::StartupRole::kUninstaller:
-            std::fprintf(stderr, "orvane: this build cannot install or uninstall yet.\n");
-            return 0;
+            return RunSetupRole(app::StartupRole::kUninstaller);
         case app::StartupRole::kDictationProgram:
             break;
     }
-    const store::Installation installation =
-        store::OpenInstallation(platform::Registry::ForThisAccount());
-    std::printf("Orvane: data folder %s, current user %.8u (%s).\n",
-                installation.dataFolder.c_str(), installation.user.number,
-                installation.user.currentFolder.c_str());
-    std::printf("The main window is not part of this build yet.\n");
-    return 0;
+    // "/install" as the whole first argument: the first run after installation.
+    const bool firstRun = argc > 1 && std::string_view(argv[1]) == "/install";
+    return RunDictationProgram(application, firstRun);
 }

@@ -1,16 +1,15 @@
 #include "audio/SoundPlayer.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <utility>
 
 #include "audio/FrameTicks.h"
 #include "audio/LevelLimiter.h"
 #include "audio/PowerLevel.h"
+#include "platform/ThreadPriority.h"
 
 namespace audio {
 
@@ -127,9 +126,6 @@ bool SoundPlayer::Start(AudioSourcePtr source) {
         startTicks = Ticks(m_lastPlayed);
     }
 
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, 0);
-    m_baseNice = errno == 0 ? nice : 0;
     m_deviceEvent.Reset();
     m_feeding = true;
     m_wait->WorkerStarting();
@@ -226,7 +222,7 @@ void SoundPlayer::OnNotify() {
 }
 
 void SoundPlayer::OnStart() {
-    m_workerTid = static_cast<int>(::gettid());
+    m_workerTid = platform::CurrentThreadId();
 }
 
 void SoundPlayer::OnEnd() {
@@ -335,10 +331,7 @@ void SoundPlayer::Notify() {
 }
 
 void SoundPlayer::SetWorkerPriority(int priority) {
-    // Best effort, relative to the owner's niceness; raising usually needs privileges and a
-    // refusal is ignored.
-    const int tid = m_workerTid.load();
-    if (tid > 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), m_baseNice - priority);
+    platform::SetThreadPriority(m_workerTid.load(), priority);
 }
 
 }  // namespace audio

@@ -129,7 +129,6 @@ class SoundPlayer final : public platform::WorkerThread {
 
     std::atomic<bool> m_feeding{false};  // WorkerStarting told, WorkerEnded not yet
     std::atomic<int> m_workerTid{0};
-    int m_baseNice = 0;
 };
 
 }  // namespace audio

@@ -1,11 +1,9 @@
 #include "platform/WorkerThread.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <system_error>
+
+#include "platform/ThreadPriority.h"
 
 namespace platform {
 
@@ -40,11 +38,7 @@ void WorkerThread::StartThread(int priority) {
 }
 
 void WorkerThread::ThreadProcedure(std::shared_ptr<Control> control, int priority) {
-    // Relative priority −2 … 2 maps onto niceness +2 … −2 of this thread; raising it usually
-    // needs privileges, and a refusal is ignored.
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, 0);
-    if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice - priority);
+    SetThreadPriority(CurrentThreadId(), priority);
 
     OnStart();
     Run();

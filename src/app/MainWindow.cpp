@@ -1,0 +1,338 @@
+#include "app/MainWindow.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+
+#include "app/InfoTexts.h"
+#include "app/MainWindowIds.h"
+#include "app/MainWindowTemplate.h"
+#include "app/WebLinks.h"
+#include "audio/SoundPlayer.h"
+#include "audio/SoundRecorder.h"
+#include "store/Installation.h"
+#include "store/ProfileValues.h"
+#include "store/SettingsKeys.h"
+#include "ui/DialogHost.h"
+#include "ui/LDBDisplay.h"
+#include "ui/ModalDialogs.h"
+#include "ui/NotifyHeader.h"
+#include "ui/ResourceImages.h"
+#include "ui/RunModeless.h"
+
+namespace app {
+namespace {
+
+constexpr uint32_t kVkF2 = 113;
+constexpr int kSendStopWaitMs = 5000;
+
+}  // namespace
+
+MainWindow::MainWindow(store::Installation& installation, audio::SoundPlayer& player,
+                       audio::SoundRecorder& recorder, SendProgressSource& sendSource,
+                       MainWindowHooks hooks)
+    : m_installation(installation),
+      m_player(player),
+      m_recorder(recorder),
+      m_sendSource(sendSource),
+      m_hooks(std::move(hooks)),
+      m_dateOrder(store::LocaleDateOrder()) {}
+
+MainWindow::~MainWindow() {
+    // A window still open here never ran OnDestroy; the player and recorder must not keep
+    // reporting to an object that is going.
+    m_player.SetListener(nullptr, 0);
+    m_recorder.SetListener(nullptr, 0);
+}
+
+bool MainWindow::Run() {
+    ui::LDBDisplay::Register();
+    return ui::RunModeless(*this, nullptr, MainWindowTemplate());
+}
+
+void MainWindow::OnInitDialog() {
+    QIcon icon;
+    icon.addPixmap(ui::LoadIconResource(1, QSize(32, 32)));
+    icon.addPixmap(ui::LoadIconResource(1, QSize(16, 16)));
+    Window()->setWindowIcon(icon);
+
+    if (auto* notes = qobject_cast<QPlainTextEdit*>(Control(kNotesEditId))) {
+        // Long lines wrap at the editor's edge rather than scroll sideways.
+        notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    SetImage(kNewButtonId, 24);
+    ShowLoggedOn();
+    SetListIcons(kDictationListId, {1});
+    InsertColumnsByWidth(kDictationListId,
+                         {"Dictation", "Date", "Time", "Dur", "Priority", "Notes"},
+                         {120, 70, 70, 60, 70, 0});
+    RefillList();
+
+    SetUpPositionDisplay();
+    MakeHoldButton(kRewindButtonId);
+    MakeHoldButton(kFastForwardButtonId);
+    SetImage(kRecordButtonId, 5);
+    SetImage(kDockButtonId, 20);
+
+    m_playSpeed = store::ReadInt(m_installation.settingsFile, store::settings_ini::kPlaySpeed);
+    if (m_playSpeed < 0 || m_playSpeed > 2) m_playSpeed = 1;
+    CheckMenuItem(kCmdSlowSpeed + m_playSpeed, true);
+
+    m_player.SetListener(this, kPlayerCookie);
+    m_recorder.SetListener(this, kRecorderCookie);
+    SetUpTooltips();
+    ConnectInfoLineMenu();
+    m_infoIndex = 0;
+    SetTimer(kInfoTimerId, kInfoFirstMs);
+
+    m_sendSource.Start(Endpoint(), kSendProgressMessage, m_installation.dataFolder + "bgsend.dat");
+
+    if (m_hooks.firstRunAfterInstall) {
+        if (m_hooks.runWelcomeWizard) m_hooks.runWelcomeWizard(Window());
+    } else if (m_hooks.showSplash) {
+        m_hooks.showSplash(Window());
+    }
+}
+
+void MainWindow::OnDestroy() {
+    m_sendSource.Stop(kSendStopWaitMs);
+    SaveNotesIfChanged();
+    m_currentDictation.clear();
+    m_currentNumber = 0;
+    Stop();
+    m_player.SetListener(nullptr, 0);
+    m_recorder.SetListener(nullptr, 0);
+}
+
+void MainWindow::OnHelp() {
+    if (m_hooks.openHelpContents) m_hooks.openHelpContents(Window());
+}
+
+void MainWindow::OnCommand(int id, int code) {
+    switch (id) {
+        case kNotesEditId:
+            if (code == ui::kEditChange) SetTimer(kNotesTimerId, kNotesSaveMs);
+            return;
+        case kCmdRename:
+            StartRename();
+            return;
+        case kCmdStop:
+        case kStopButtonId:
+            Stop();
+            return;
+        case kCmdLogOn:
+            Stop();
+            if (m_hooks.runLogOn) m_hooks.runLogOn(Window());
+            ShowLoggedOn();
+            RefillList();
+            return;
+        case kCmdUserSettings:
+            if (m_hooks.runUserSettings) m_hooks.runUserSettings(Window());
+            return;
+        case kCmdHelpContents:
+            OnHelp();
+            return;
+        case kCmdAbout:
+            if (m_hooks.runAbout) m_hooks.runAbout(Window());
+            return;
+        case kCmdExit:
+            PostMessage(ui::kCloseMessage, 0, 0);
+            return;
+        case kInfoLineId:
+        case kInfoFrameId:
+            if (code == ui::kButtonClicked) ShowPopupMenu(WebLinksMenuTemplate(), QCursor::pos());
+            return;
+        default:
+            break;
+    }
+    for (const WebLink& link : kWebLinks)
+        if (link.id == id) OpenWebAddress(link.address);
+}
+
+intptr_t MainWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case ui::kCloseMessage:
+            DestroyWindow();
+            return 1;
+        case ui::kCommandMessage:
+            if (ui::CommandId(wParam) == ui::kIdOk || ui::CommandId(wParam) == ui::kIdCancel)
+                return 1;
+            break;
+        case ui::kNotifyMessage: {
+            const auto* header = reinterpret_cast<const ui::NotifyHeader*>(lParam);
+            if (header && header->id == kDictationListId)
+                return OnListNotify(*static_cast<const ui::ListViewNotify*>(header));
+            break;
+        }
+        case ui::kTimerMessage:
+            OnTimer(static_cast<int>(wParam));
+            return 1;
+        case kSendProgressMessage:
+            ShowSendProgress();
+            return 1;
+        default:
+            break;
+    }
+    return LModelessDialog::HandleMessage(message, wParam, lParam);
+}
+
+bool MainWindow::PreTranslateMessage(QWidget* /*window*/, uint32_t message, uintptr_t wParam,
+                                     intptr_t /*lParam*/) {
+    if (message == ui::kKeyDownMessage && wParam == kVkF2) {
+        StartRename();
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::OnTimer(int id) {
+    KillTimer(id);
+    switch (id) {
+        case kInfoTimerId:
+            ShowNextInfo();
+            ShowBackgroundError();
+            // The error box runs a loop of its own, in which the window may have closed.
+            if (Window()) SetTimer(kInfoTimerId, kInfoNextMs);
+            break;
+        case kNotesTimerId:
+            SaveNotesIfChanged();
+            if (m_currentNumber != 0) RefreshRow(CurrentInfoFile());
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::ShowNextInfo() {
+    if (m_infoIndex >= 0 && m_infoIndex < static_cast<int>(kInfoTexts.size())) {
+        SetControlText(kInfoLineId, kInfoTexts[static_cast<size_t>(m_infoIndex)]);
+        ++m_infoIndex;
+        return;
+    }
+    SetControlText(kInfoLineId,
+                   store::ReadText(m_installation.user.userFile, store::user_dat::kName));
+    m_infoIndex = 0;
+}
+
+void MainWindow::ShowBackgroundError() {
+    const std::string error = m_sendSource.TakeError();
+    if (error.empty()) return;
+    const int answer = ui::ShowMessageBox(Window(), error, "Background Task Error",
+                                          ui::kMbOkCancel | ui::kMbIconExclamation);
+    if (answer == ui::kResultCancel) {
+        m_sendSource.Stop(kSendStopWaitMs);
+        m_sendSource.ClearQueue();
+    }
+}
+
+void MainWindow::ShowSendProgress() {
+    if (auto* bar = qobject_cast<QProgressBar*>(Control(kProgressBarId)))
+        bar->setValue(static_cast<int>(m_sendSource.Progress() * 100.0));
+}
+
+void MainWindow::ShowPopupMenu(const ui::MenuTemplate& menu, QPoint globalPosition) {
+    TrackPopupMenu(menu, globalPosition.x(), globalPosition.y());
+}
+
+void MainWindow::OpenWebAddress(std::string_view address) {
+    QDesktopServices::openUrl(
+        QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))));
+}
+
+void MainWindow::SetUpTooltips() {
+    static constexpr std::pair<int, std::string_view> kTips[] = {
+        {kDictationListId, "List of current dictations"},
+        {kNewButtonId, "Start a new dictation (Ctrl+N)"},
+        {kSendButtonId, "Send dictation for transcription (Ctrl+S)"},
+        {kNotesEditId, "Notes about the current dictation"},
+        {kPlayButtonId, "Play (F9)"},
+        {kRecordButtonId, "Record (F5)"},
+        {kStopButtonId, "Stop (Escape)"},
+        {kGoToStartButtonId, "Go to Start (Home)"},
+        {kRewindButtonId, "Rewind (F7)"},
+        {kFastForwardButtonId, "Fast Forward (F8)"},
+        {kGoToEndButtonId, "Go to End (End)"},
+        {kDockButtonId, "Transfer dictation from Portable Recorder (Ctrl+D)"},
+        {kInfoLineId, "Click for more information"},
+        {kProgressBarId, "Current send progress"},
+    };
+    for (const auto& [id, text] : kTips) AddTooltip(id, text);
+}
+
+void MainWindow::ConnectInfoLineMenu() {
+    for (const int id : {kInfoLineId, kInfoFrameId}) {
+        QWidget* control = Control(id);
+        if (!control) continue;
+        control->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(
+            control, &QWidget::customContextMenuRequested, control,
+            [this](const QPoint&) { ShowPopupMenu(WebLinksMenuTemplate(), QCursor::pos()); });
+    }
+}
+
+// --- Player and recorder reports ---
+
+void MainWindow::Playing(uint32_t cookie) {
+    if (cookie != kPlayerCookie) return;
+    SetChecked(kPlayButtonId, true);
+    SetImage(kPlayButtonId, 17);
+    SetImage(kStopButtonId, 4);
+}
+
+void MainWindow::VoiceStarted(uint32_t cookie) {
+    if (cookie != kRecorderCookie) return;
+    SetChecked(kRecordButtonId, true);
+    SetImage(kRecordButtonId, m_insertMode ? 22 : 18);
+    SetImage(kStopButtonId, 4);
+}
+
+void MainWindow::WaitingForVoice(uint32_t cookie) {
+    if (cookie != kRecorderCookie) return;
+    SetChecked(kRecordButtonId, true);
+    SetImage(kRecordButtonId, m_insertMode ? 23 : 19);
+    SetImage(kStopButtonId, 4);
+}
+
+void MainWindow::Stopped(uint32_t cookie) {
+    if (cookie == kPlayerCookie) {
+        SetChecked(kPlayButtonId, false);
+        SetImage(kPlayButtonId, m_currentDictation.empty() ? 10 : 3);
+        SetImage(kStopButtonId, 11);
+        m_rewinding = false;
+        m_fastForwarding = false;
+    } else if (cookie == kRecorderCookie) {
+        SetChecked(kRecordButtonId, false);
+        SetImage(kRecordButtonId, m_insertMode ? 21 : 5);
+        SetImage(kStopButtonId, 11);
+        // The recording changed the dictation's length.
+        if (m_currentNumber != 0) RefreshRow(CurrentInfoFile());
+    }
+}
+
+void MainWindow::Position(uint32_t cookie, int64_t ticks) {
+    const bool reporting = cookie == kPlayerCookie ? m_player.IsOpen()
+                                                   : cookie == kRecorderCookie &&
+                                                         m_recorder.GetState() ==
+                                                             audio::SoundRecorder::State::Recording;
+    if (reporting) SetPosition(static_cast<int32_t>(std::clamp<int64_t>(ticks, 0, INT32_MAX)));
+}
+
+void MainWindow::Levels(uint32_t /*cookie*/, const audio::LevelRecord& levels) {
+    if (auto* meter = qobject_cast<ui::LDBDisplay*>(Control(kLevelMeterId)))
+        meter->UpdateMeter(levels);
+}
+
+void MainWindow::Stop() {
+    if (m_player.IsOpen()) m_player.Close();
+    m_recorder.Stop();
+}
+
+}  // namespace app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace app {
+
+// The windows the main window opens that live elsewhere in the program, wired up by the
+// program's start-up. An empty hook does nothing. Each gets the main window as its owner and
+// runs on the main thread; a modal one returns when its window has closed.
+struct MainWindowHooks {
+    // "Log On As Other User...": the window refreshes the user line and the list afterwards,
+    // whatever the dialog did, since it may have changed the installation's current user.
+    std::function<void(QWidget* owner)> runLogOn;
+    // "User Settings...".
+    std::function<void(QWidget* owner)> runUserSettings;
+    // "About...".
+    std::function<void(QWidget* owner)> runAbout;
+    // "Help Contents" and F1.
+    std::function<void(QWidget* owner)> openHelpContents;
+    // Shown when the window has opened, unless this is the first run after installation.
+    std::function<void(QWidget* owner)> showSplash;
+    // Shown instead of the splash on the first run after installation.
+    std::function<void(QWidget* owner)> runWelcomeWizard;
+    bool firstRunAfterInstall = false;
+};
+
+}  // namespace app

@@ -1,0 +1,236 @@
+// The main window's dictation list, notes editor and position display.
+#include <QCursor>
+#include <QFont>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <climits>
+
+#include "app/MainWindow.h"
+#include "app/MainWindowIds.h"
+#include "app/MainWindowTemplate.h"
+#include "audio/SoundPlayer.h"
+#include "audio/TimeFormat.h"
+#include "store/DictationFiles.h"
+#include "store/DictationList.h"
+#include "store/DictationRecord.h"
+#include "store/Installation.h"
+#include "store/ProfileValues.h"
+#include "store/SettingsKeys.h"
+#include "ui/NotifyHeader.h"
+
+namespace app {
+namespace {
+
+// Menu commands that act on the current dictation, greyed while there is none.
+constexpr int kDictationCommands[] = {
+    kCmdSendDefault,    kCmdSendChosen,  kCmdRename,     kCmdDelete,    kCmdHighPriority,
+    kCmdNormalPriority, kCmdLowPriority, kCmdRecord,     kCmdPlay,      kCmdStop,
+    kCmdSlowSpeed,      kCmdNormalSpeed, kCmdFastSpeed,  kCmdGoToStart, kCmdRewind,
+    kCmdFastForward,    kCmdGoToEnd,     kCmdInsertMode,
+};
+constexpr int kDictationControls[] = {kNotesLabelId, kNotesEditId, kControlFrameId, kPositionTextId,
+                                      kPositionBarId};
+
+struct ButtonImages {
+    int id;
+    int whenCurrent;
+    int whenNone;
+};
+constexpr ButtonImages kSelectionImages[] = {
+    {kSendButtonId, 25, 26},     {kPlayButtonId, 3, 10},   {kStopButtonId, 11, 11},
+    {kGoToStartButtonId, 6, 13}, {kRewindButtonId, 7, 14}, {kFastForwardButtonId, 8, 15},
+    {kGoToEndButtonId, 9, 16},
+};
+
+}  // namespace
+
+void MainWindow::ShowLoggedOn() {
+    const std::string name = store::ReadText(m_installation.user.userFile, store::user_dat::kName);
+    SetControlText(kLoggedOnId, "Logged on as [" + name + "]");
+}
+
+void MainWindow::RefillList() {
+    auto* list = qobject_cast<QTreeWidget*>(Control(kDictationListId));
+    if (!list) return;
+    m_listQuiet = true;
+    ClearList(kDictationListId);
+    // Sorting once after the last row keeps a large folder quick to list.
+    list->setSortingEnabled(false);
+    for (const store::DictationListing& listing :
+         store::ListDictations(m_installation.user.currentFolder, m_dateOrder))
+        AddListing(listing);
+    list->setSortingEnabled(true);
+    list->sortByColumn(0, Qt::AscendingOrder);
+    // Turning sorting on makes the header clickable again; its buttons do nothing here.
+    list->header()->setSortIndicatorShown(false);
+    list->header()->setSectionsClickable(false);
+    SelectListItem(kDictationListId, ListRowCount(kDictationListId) - 1);
+    m_listQuiet = false;
+    LoadSelection();
+}
+
+int MainWindow::AddListing(const store::DictationListing& listing) {
+    return AddListRow(kDictationListId,
+                      {listing.name, listing.dateText, listing.timeText, listing.lengthText,
+                       listing.priority, listing.notesPreview},
+                      listing.number, 0);
+}
+
+int MainWindow::AddRow(const std::string& infoFile) {
+    const store::DictationListing listing = store::ReadDictationListing(infoFile, m_dateOrder);
+    const int existing = FindListRow(kDictationListId, listing.number);
+    return existing >= 0 ? existing : AddListing(listing);
+}
+
+void MainWindow::RefreshRow(const std::string& infoFile) {
+    const store::DictationListing listing = store::ReadDictationListing(infoFile, m_dateOrder);
+    const int row = FindListRow(kDictationListId, listing.number);
+    if (row < 0) return;
+    const bool wasSelected = Selection(kDictationListId) == row;
+    m_listQuiet = true;
+    DeleteListRow(kDictationListId, row);
+    const int newRow = AddListing(listing);
+    if (wasSelected) SelectListItem(kDictationListId, newRow);
+    m_listQuiet = false;
+}
+
+void MainWindow::LoadSelection() {
+    const int row = Selection(kDictationListId);
+    const auto number = row >= 0 ? static_cast<int32_t>(ListRowData(kDictationListId, row)) : 0;
+    const std::string path =
+        row >= 0 ? store::DictationPathsIn(m_installation.user.currentFolder, number).audio
+                 : std::string();
+    // Checked before stopping anything, so that re-selecting the current dictation (after a
+    // refresh, say) does not interrupt its playback.
+    if (row >= 0 && path == m_currentDictation) return;
+
+    Stop();
+    // The row left behind shows its saved notes at once rather than after the next refill.
+    if (SaveNotesIfChanged()) RefreshRow(CurrentInfoFile());
+    if (row < 0) {
+        m_currentDictation.clear();
+        m_currentNumber = 0;
+        SetNotesText({});
+        SetButtonImages(false);
+        m_currentLength = 0;
+    } else {
+        m_currentDictation = path;
+        m_currentNumber = number;
+        SetNotesText(store::LoadNotes(m_installation.user, number));
+        SetButtonImages(true);
+        m_currentLength =
+            static_cast<int32_t>(std::clamp<int64_t>(store::AudioLengthTicks(path), 0, INT32_MAX));
+    }
+    SetPosition(0);
+    EnableDictationControls(row >= 0);
+    if (QWidget* list = Control(kDictationListId)) list->setFocus();
+}
+
+bool MainWindow::SaveNotesIfChanged() {
+    auto* editor = qobject_cast<QPlainTextEdit*>(Control(kNotesEditId));
+    if (m_currentNumber == 0 || !editor || !editor->document()->isModified()) return false;
+    // The modified mark stays: a notes file that could not be written is tried again at the
+    // next save.
+    return store::SaveNotes(m_installation.user, m_currentNumber,
+                            editor->toPlainText().toStdString());
+}
+
+void MainWindow::SetNotesText(const std::string& text) {
+    auto* editor = qobject_cast<QPlainTextEdit*>(Control(kNotesEditId));
+    if (!editor) return;
+    // Loading is not typing: no change notification, no modified mark.
+    const QSignalBlocker blocker(editor);
+    editor->setPlainText(QString::fromStdString(text));
+    editor->document()->setModified(false);
+}
+
+void MainWindow::StartRename() {
+    auto* list = qobject_cast<QTreeWidget*>(Control(kDictationListId));
+    const int row = Selection(kDictationListId);
+    if (!list || row < 0) return;
+    // An edit already open keeps its text.
+    if (list->indexWidget(list->model()->index(row, 0))) return;
+    list->setFocus();
+    list->editItem(list->topLevelItem(row), 0);
+}
+
+intptr_t MainWindow::OnListNotify(const ui::ListViewNotify& notify) {
+    switch (notify.code) {
+        case ui::kListItemChanged:
+            if (!m_listQuiet && notify.isSelected && !notify.wasSelected) LoadSelection();
+            return 0;
+        case ui::kListBeginLabelEdit:
+            return 0;  // allowed
+        case ui::kListEndLabelEdit:
+            if (notify.hasText) RenameRow(notify.row, notify.text);
+            // The row shows the stored name once refreshed, not the editor's text.
+            return 0;
+        case ui::kNotifyRightClick:
+            ShowPopupMenu(ListPopupMenuTemplate(), QCursor::pos());
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void MainWindow::RenameRow(int row, const std::string& name) {
+    const auto number = static_cast<int32_t>(ListRowData(kDictationListId, row));
+    if (number <= 0) return;
+    if (!store::RenameDictation(m_installation.user, number, name)) return;
+    RefreshRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
+}
+
+void MainWindow::SetButtonImages(bool dictationCurrent) {
+    for (const ButtonImages& images : kSelectionImages)
+        SetImage(images.id, dictationCurrent ? images.whenCurrent : images.whenNone);
+}
+
+void MainWindow::EnableDictationControls(bool enable) {
+    for (const int id : kDictationControls) EnableControl(id, enable);
+    for (const int id : kDictationCommands) EnableMenuItem(id, enable);
+}
+
+void MainWindow::SetImage(int id, int image) {
+    SetButtonBitmap(id, image);
+    m_buttonImages[id] = image;
+}
+
+int MainWindow::ButtonImage(int id) const {
+    const auto found = m_buttonImages.find(id);
+    return found != m_buttonImages.end() ? found->second : 0;
+}
+
+void MainWindow::SetUpPositionDisplay() {
+    if (QWidget* text = Control(kPositionTextId)) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(16);
+        font.setWeight(QFont::Normal);
+        text->setFont(font);
+    }
+    if (auto* bar = qobject_cast<QScrollBar*>(Control(kPositionBarId))) bar->setRange(0, 100);
+    SetPosition(m_currentPosition);
+}
+
+void MainWindow::SetPosition(int32_t ticks) {
+    m_currentPosition = std::max<int32_t>(ticks, 0);
+    SetControlText(kPositionTextId, audio::FormatTicksShort(m_currentPosition));
+    if (m_currentLength < m_currentPosition) m_currentLength = m_currentPosition;
+    if (auto* bar = qobject_cast<QScrollBar*>(Control(kPositionBarId))) {
+        const QSignalBlocker blocker(bar);
+        bar->setValue(m_currentLength < 1
+                          ? 0
+                          : static_cast<int>(int64_t{100} * m_currentPosition / m_currentLength));
+    }
+}
+
+std::string MainWindow::CurrentInfoFile() const {
+    return store::DictationPathsIn(m_installation.user.currentFolder, m_currentNumber).info;
+}
+
+}  // namespace app
