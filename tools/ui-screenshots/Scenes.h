@@ -7,5 +7,9 @@ namespace screenshots {
 
 QPixmap ProgressDialogScene();
 QPixmap DBControlsScene();
+QPixmap MainWindowEmptyScene();
+QPixmap MainWindowScene();
+QPixmap LogOnScene();
+QPixmap UserSettingsScene();
 
 }  // namespace screenshots

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "ui/LDBEdit.h"
+
 #include "Scenes.h"
 
 // ui-screenshots OUTPUT_FOLDER: writes one PNG per scene into the folder (created when
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    ui::LDBEdit::Register();
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
         std::fprintf(stderr, "ui-screenshots: cannot create %s\n", argv[1]);
@@ -25,6 +28,10 @@ int main(int argc, char** argv) {
     const std::pair<const char*, std::function<QPixmap()>> scenes[] = {
         {"progress-dialog.png", screenshots::ProgressDialogScene},
         {"db-controls.png", screenshots::DBControlsScene},
+        {"main-window-empty.png", screenshots::MainWindowEmptyScene},
+        {"main-window.png", screenshots::MainWindowScene},
+        {"log-on.png", screenshots::LogOnScene},
+        {"user-settings.png", screenshots::UserSettingsScene},
     };
     int status = 0;
     for (const auto& [name, scene] : scenes) {

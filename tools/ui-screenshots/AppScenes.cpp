@@ -1,0 +1,121 @@
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <vector>
+
+#include "Scenes.h"
+#include "app/LogOnDialog.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowTemplate.h"
+#include "app/SendProgressSource.h"
+#include "app/UserSettingsDialog.h"
+#include "audio/SoundPlayer.h"
+#include "audio/SoundRecorder.h"
+#include "audio/WaveFile.h"
+#include "platform/Dispatcher.h"
+#include "platform/audio/virtual/VirtualAudioBackend.h"
+#include "store/DictationFiles.h"
+#include "store/DictationRecord.h"
+#include "store/ProfileValues.h"
+#include "store/SettingsKeys.h"
+#include "store/Users.h"
+#include "ui/LDialog.h"
+#include "ui/ModalDialogs.h"
+
+namespace screenshots {
+namespace {
+
+// An installation in a temporary folder with a named user and, when asked, a few dictations.
+class SampleInstallation {
+public:
+    explicit SampleInstallation(bool withDictations) : installation(Open()) {
+        (void)store::WriteText(installation.user.userFile, store::user_dat::kName, "Dr. Ann Author");
+        (void)store::WriteText(installation.user.userFile, store::user_dat::kEmail, "ann@example.org");
+        (void)store::WriteText(installation.user.userFile, store::user_dat::kCompany, "Northside Clinic");
+        if (withDictations) AddDictations();
+    }
+private:
+    QTemporaryDir m_folder;  // first: everything below lives in it
+
+public:
+    store::Installation installation;
+
+private:
+    std::string Path(const char* name) const { return m_folder.filePath(name).toStdString(); }
+
+    store::Installation Open() const {
+        const platform::Registry registry({Path("machine.ini"), {}, Path("account.ini")});
+        (void)registry.WriteString(platform::RegistryScope::kMachine, store::registry_keys::kFolders,
+                                   store::registry_keys::kDataFiles, Path("data"));
+        return store::OpenInstallation(registry);
+    }
+
+    void AddDictations() {
+        struct Sample {
+            const char* name;
+            int seconds;
+            std::string_view priority;
+            const char* notes;
+        };
+        const Sample samples[] = {
+            {"Clinic letter - Mr Baker", 95, store::kPriorityHigh, "Copy to GP. Urgent referral."},
+            {"Discharge summary", 242, store::kPriorityNormal, "Ward 4, bed 12"},
+            {"Meeting minutes", 61, store::kPriorityLow, ""},
+            {"Referral - Ms Lee", 38, store::kPriorityNormal, "Enclose the scan report"},
+        };
+        const auto& user = installation.user;
+        for (const Sample& sample : samples) {
+            const int32_t number = store::CreateDictation(user);
+            (void)store::RenameDictation(user, number, sample.name);
+            (void)store::SetPriority(user, number, sample.priority);
+            if (*sample.notes) (void)store::SaveNotes(user, number, sample.notes);
+            auto sink = audio::CreateWaveSink(store::DictationPathsIn(user.currentFolder, number).audio,
+                                              8000, 0, 16, 1);
+            std::vector<audio::Sample> silence(8000);
+            for (int s = 0; s < sample.seconds; ++s) sink->Write(silence.data(), 8000);
+        }
+    }
+
+};
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+QPixmap MainWindowScene(bool withDictations) {
+    SampleInstallation sample(withDictations);
+    platform::audio::VirtualAudioBackend backend;
+    audio::SoundPlayer player(backend, platform::MainDispatcher());
+    audio::SoundRecorder recorder(backend, platform::MainDispatcher());
+    app::SendProgressSource noSending;
+    app::MainWindow window(sample.installation, player, recorder, noSending);
+    if (!ui::CreateModeless(window, nullptr, app::MainWindowTemplate())) return {};
+    Settle();
+    const QPixmap picture = window.Window()->grab();
+    window.DestroyWindow();
+    return picture;
+}
+
+template <typename Dialog>
+QPixmap DialogScene(const ui::DialogTemplate& dialogTemplate) {
+    SampleInstallation sample(false);
+    Dialog dialog(sample.installation);
+    if (!ui::CreateModeless(dialog, nullptr, dialogTemplate)) return {};
+    Settle();
+    const QPixmap picture = dialog.Window()->grab();
+    dialog.DestroyWindow();
+    return picture;
+}
+
+}  // namespace
+
+QPixmap MainWindowEmptyScene() { return MainWindowScene(false); }
+QPixmap MainWindowScene() { return MainWindowScene(true); }
+QPixmap LogOnScene() { return DialogScene<app::LogOnDialog>(app::LogOnDialog::Template()); }
+QPixmap UserSettingsScene() {
+    return DialogScene<app::UserSettingsDialog>(app::UserSettingsDialog::Template());
+}
+
+}  // namespace screenshots
