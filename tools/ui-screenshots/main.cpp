@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "ui/LDBDisplay.h"
 #include "ui/LDBEdit.h"
 
 #include "Scenes.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ui::LDBEdit::Register();
+    ui::LDBDisplay::Register();
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
         std::fprintf(stderr, "ui-screenshots: cannot create %s\n", argv[1]);
