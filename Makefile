@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
 BENCH := build/bench
+# Let ccache share results between checkouts in different folders.
+export CCACHE_BASEDIR := $(CURDIR)
 SCREENSHOTS := build/screenshots
 
 .PHONY: all run test bench screenshots bootstrap clean
@@ -24,8 +26,7 @@ $(BENCH)/build.ninja: | bootstrap
 	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF -DORVANE_BENCH=ON
 
 run: bootstrap all
-	$(RELEASE)/src/app/orvane
-	$(RELEASE)/tools/orvane-tool/orvane-tool users
+	scripts/run-orvane $(RELEASE)/src/app/orvane
 
 test: bootstrap $(TEST)/build.ninja
 	cmake --build $(TEST) -j $(JOBS)
