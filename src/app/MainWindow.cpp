@@ -17,6 +17,7 @@
 #include "app/WebLinks.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
+#include "store/DictationList.h"
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
@@ -30,7 +31,6 @@
 namespace app {
 namespace {
 
-constexpr uint32_t kVkF2 = 113;
 constexpr int kSendStopWaitMs = 5000;
 
 }  // namespace
@@ -117,16 +117,13 @@ void MainWindow::OnHelp() {
 }
 
 void MainWindow::OnCommand(int id, int code) {
+    if (OnTransportCommand(id, code) || OnDictationCommand(id)) return;
     switch (id) {
         case kNotesEditId:
             if (code == ui::kEditChange) SetTimer(kNotesTimerId, kNotesSaveMs);
             return;
         case kCmdRename:
             StartRename();
-            return;
-        case kCmdStop:
-        case kStopButtonId:
-            Stop();
             return;
         case kCmdLogOn:
             Stop();
@@ -175,6 +172,12 @@ intptr_t MainWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
         case ui::kTimerMessage:
             OnTimer(static_cast<int>(wParam));
             return 1;
+        case ui::kHScrollMessage:
+            if (lParam == kPositionBarId) {
+                OnPositionBar(static_cast<int>(wParam & 0xFFFF), static_cast<int>(wParam >> 16));
+                return 1;
+            }
+            break;
         case kSendProgressMessage:
             ShowSendProgress();
             return 1;
@@ -184,13 +187,10 @@ intptr_t MainWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
     return LModelessDialog::HandleMessage(message, wParam, lParam);
 }
 
-bool MainWindow::PreTranslateMessage(QWidget* /*window*/, uint32_t message, uintptr_t wParam,
-                                     intptr_t /*lParam*/) {
-    if (message == ui::kKeyDownMessage && wParam == kVkF2) {
-        StartRename();
-        return true;
-    }
-    return false;
+bool MainWindow::PreTranslateMessage(QWidget* window, uint32_t message, uintptr_t wParam,
+                                     intptr_t lParam) {
+    return OnKey(window, message, static_cast<uint32_t>(wParam),
+                 (lParam & ui::kKeyWasDownBit) != 0);
 }
 
 void MainWindow::OnTimer(int id) {
@@ -309,6 +309,14 @@ void MainWindow::Stopped(uint32_t cookie) {
         m_rewinding = false;
         m_fastForwarding = false;
     } else if (cookie == kRecorderCookie) {
+        FinishInsertRecording();
+        // Overwriting cuts off what followed and inserting adds to it, so the length is read
+        // again rather than grown.
+        if (!m_currentDictation.empty()) {
+            m_currentLength = static_cast<int32_t>(
+                std::clamp<int64_t>(store::AudioLengthTicks(m_currentDictation), 0, INT32_MAX));
+            SetPosition(std::min(m_currentPosition, m_currentLength));
+        }
         SetChecked(kRecordButtonId, false);
         SetImage(kRecordButtonId, m_insertMode ? 21 : 5);
         SetImage(kStopButtonId, 11);
@@ -322,6 +330,8 @@ void MainWindow::Position(uint32_t cookie, int64_t ticks) {
                                                    : cookie == kRecorderCookie &&
                                                          m_recorder.GetState() ==
                                                              audio::SoundRecorder::State::Recording;
+    // An insert recording counts from the place it goes.
+    if (cookie == kRecorderCookie && !m_insertRecording.empty()) ticks += m_insertPosition;
     if (reporting) SetPosition(static_cast<int32_t>(std::clamp<int64_t>(ticks, 0, INT32_MAX)));
 }
 

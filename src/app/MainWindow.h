@@ -9,6 +9,8 @@
 
 #include "app/MainWindowHooks.h"
 #include "app/SendProgressSource.h"
+#include "audio/AudioSink.h"
+#include "audio/AudioSource.h"
 #include "audio/PlayerListener.h"
 #include "audio/RecorderListener.h"
 #include "store/DateOrder.h"
@@ -100,6 +102,41 @@ class MainWindow : public ui::LModelessDialog,
     // Stores and shows the position in ticks (below 0 counts as 0); the length grows to it.
     void SetPosition(int32_t ticks);
 
+    // --- Transport (positions in ticks, 1/10000 s) ---
+    // Plays the current dictation at the play speed from the current position; with `resume`
+    // a position within the last 0.5 s of the sound starts again from the beginning.
+    void Play(bool resume);
+    // Records into the current dictation (a new one when none is current): in overwrite mode
+    // from the current position, keeping what lies before it; in insert mode into a temporary
+    // file that is inserted at the current position when the recorder stops.
+    void Record();
+    // Stores the play speed (0 slow, 1 normal, 2 fast) and plays at it.
+    void SetSpeed(int speed);
+    void ToggleInsertMode();
+    void GoToStart();
+    void GoToEnd();
+    // Audible winding backwards (from 0.5 s before the position) or forwards, speeding up over
+    // 6 s; StopWinding ends it and, when winding interrupted playback, plays on from where it
+    // got to.
+    void StartRewind();
+    void StartFastForward();
+    void StopWinding();
+    // Moves playback, or the position when idle, to `ticks` (below 0 counts as 0); a running
+    // recording stops and playback starts there.
+    void SeekTo(int32_t ticks);
+    bool InsertMode() const { return m_insertMode; }
+    int PlaySpeed() const { return m_playSpeed; }
+
+    // --- Dictation commands ---
+    // Creates a dictation, lists and selects it and makes it current; insert mode goes off.
+    void NewDictation();
+    // Sends to the default recipient; without recipients only tells the author so.
+    void SendDefault();
+    // Deletes the current dictation once the author has confirmed it.
+    void DeleteCurrent();
+    // Gives every selected row the priority (store::kPriorityHigh …) and refreshes it.
+    void SetSelectedPriority(std::string_view priority);
+
     // The current dictation's audio file ("" when none) and number (0 when none).
     const std::string& CurrentDictation() const { return m_currentDictation; }
     int32_t CurrentNumber() const { return m_currentNumber; }
@@ -113,8 +150,30 @@ class MainWindow : public ui::LModelessDialog,
     virtual void ShowPopupMenu(const ui::MenuTemplate& menu, QPoint globalPosition);
     // Opens a web page with the desktop's handler.
     virtual void OpenWebAddress(std::string_view address);
+    // Whether Ctrl is held while a key message is handled.
+    virtual bool ControlKeyDown() const;
 
   private:
+    // Transport and dictation commands by command id; false for other ids.
+    bool OnTransportCommand(int id, int code);
+    bool OnDictationCommand(int id);
+    // The keyboard map for a key message meant for `window`; true when the key was handled.
+    bool OnKey(QWidget* window, uint32_t message, uint32_t key, bool repeat);
+    void OnPositionBar(int code, int value);
+    // Plays the current dictation from `ticks` through a winding filter of these speeds.
+    bool StartWinding(int64_t ticks, double startSpeed, double endSpeed);
+    // Sets the output device and level and opens the current dictation's audio; nullptr when
+    // it is absent or invalid.
+    audio::AudioSourcePtr OpenForPlayback();
+    // Starts the player on `source`, remembering its rate and length; tells the author when
+    // the device would not start.
+    bool StartPlayer(audio::AudioSourcePtr source);
+    // A sink for an insert recording: a new temporary file, remembered with the insert
+    // position. nullptr when no temporary file can be had.
+    audio::AudioSinkPtr CreateInsertSink(uint32_t sampleRate);
+    // Once the recorder has stopped: splices the insert recording into the dictation under a
+    // progress window and removes the temporary files. Nothing without an insert recording.
+    void FinishInsertRecording();
     void OnTimer(int id);
     void ShowNextInfo();
     void ShowBackgroundError();
@@ -146,6 +205,16 @@ class MainWindow : public ui::LModelessDialog,
     bool m_insertMode = false;
     bool m_rewinding = false;
     bool m_fastForwarding = false;
+    bool m_resumeAfterWinding = false;
+    // The temporary file being recorded for insertion ("" when none) and where it goes: the
+    // dictation is kept with it, since the window may forget its current dictation (while
+    // closing) before the recorder reports that it stopped.
+    std::string m_insertRecording;
+    std::string m_insertDictation;
+    int32_t m_insertPosition = 0;  // ticks
+    // Rate and length in frames of the stream the player was last started on.
+    uint32_t m_playRate = 0;
+    int32_t m_playFrames = 0;
     int m_infoIndex = 0;
     // Set while the program itself changes the list's rows, whose selection notifications
     // must not load another dictation.

@@ -1,0 +1,252 @@
+// The main window's dictation commands and its keyboard map.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/MainWindowIds.h"
+#include "store/DictationFiles.h"
+#include "store/DictationRecord.h"
+#include "store/Installation.h"
+#include "store/ProfileValues.h"
+#include "store/SettingsKeys.h"
+#include "ui/DialogHost.h"
+#include "ui/DialogMessages.h"
+#include "ui/ModalDialogs.h"
+#include "ui/VirtualKeys.h"
+
+namespace app {
+namespace {
+
+// Virtual-key codes of the keyboard map.
+constexpr uint32_t kVkEnd = 35;
+constexpr uint32_t kVkHome = 36;
+constexpr uint32_t kVkLeft = 37;
+constexpr uint32_t kVkUp = 38;
+constexpr uint32_t kVkRight = 39;
+constexpr uint32_t kVkDown = 40;
+constexpr uint32_t kVkNumpad2 = 98;
+constexpr uint32_t kVkNumpad4 = 100;
+constexpr uint32_t kVkNumpad6 = 102;
+constexpr uint32_t kVkNumpad8 = 104;
+constexpr uint32_t kVkF7 = 118;
+constexpr uint32_t kVkF8 = 119;
+constexpr uint32_t kVkInsert = 45;
+constexpr uint32_t kVkDelete = 46;
+constexpr uint32_t kVkN = 'N';
+constexpr uint32_t kVkS = 'S';
+constexpr uint32_t kVkNumpad0 = 96;
+constexpr uint32_t kVkNumpad1 = 97;
+constexpr uint32_t kVkNumpad5 = 101;
+constexpr uint32_t kVkNumpad7 = 103;
+constexpr uint32_t kVkDecimal = 110;
+constexpr uint32_t kVkF2 = 113;
+constexpr uint32_t kVkF5 = 116;
+constexpr uint32_t kVkF9 = 120;
+constexpr uint32_t kVkF11 = 122;
+constexpr uint32_t kVkF12 = 123;
+// Only keys in this range belong to the map; all others go on to the widgets.
+constexpr uint32_t kFirstMappedKey = 27;
+constexpr uint32_t kLastMappedKey = 123;
+
+constexpr const char* kNoRecipientsText =
+    "No Typist Recipients have been set up.\n\nPlease open the Recipient Settings Dialog Box "
+    "using the Recipient Settings item on the Settings menu and add a New Recipient.";
+
+}  // namespace
+
+bool MainWindow::OnDictationCommand(int id) {
+    switch (id) {
+        case kCmdNew:
+        case kNewButtonId:
+            NewDictation();
+            return true;
+        case kCmdSendDefault:
+        case kSendButtonId:
+            SendDefault();
+            return true;
+        case kCmdDelete:
+            DeleteCurrent();
+            return true;
+        case kCmdHighPriority:
+            SetSelectedPriority(store::kPriorityHigh);
+            return true;
+        case kCmdNormalPriority:
+            SetSelectedPriority(store::kPriorityNormal);
+            return true;
+        case kCmdLowPriority:
+            SetSelectedPriority(store::kPriorityLow);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MainWindow::NewDictation() {
+    if (m_insertMode) ToggleInsertMode();
+    const int32_t number = store::CreateDictation(m_installation.user);
+    if (number == 0) return;
+    const int row = AddRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
+    // The selection is loaded once, below, rather than by the list's notification.
+    m_listQuiet = true;
+    SelectListItem(kDictationListId, row);
+    m_listQuiet = false;
+    LoadSelection();
+}
+
+void MainWindow::SendDefault() {
+    const std::string& userFile = m_installation.user.userFile;
+    if (store::ReadInt(userFile, store::user_dat::kSendCount) < 1) {
+        ui::ShowMessageBox(Window(), kNoRecipientsText, "No Send To Recipients",
+                           ui::kMbOk | ui::kMbIconExclamation);
+        return;
+    }
+    // Handing the dictation to a recipient belongs to the send queue, which is wired up
+    // separately; with recipients there is nothing more to do here yet.
+}
+
+void MainWindow::DeleteCurrent() {
+    Stop();
+    if (m_currentNumber == 0) return;
+    const int answer =
+        ui::ShowMessageBox(Window(), "Are you sure you want to delete this dictation?",
+                           "Confirm Delete", ui::kMbYesNo | ui::kMbIconExclamation);
+    if (answer == ui::kResultNo) return;
+    store::DeleteDictation(m_installation.user, m_currentNumber);
+    m_currentDictation.clear();
+    m_currentNumber = 0;
+    RefillList();
+}
+
+void MainWindow::SetSelectedPriority(std::string_view priority) {
+    auto* list = qobject_cast<QTreeWidget*>(Control(kDictationListId));
+    if (!list) return;
+    // Refreshing moves rows, so the numbers are gathered first.
+    std::vector<int32_t> numbers;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        if (list->topLevelItem(row)->isSelected())
+            numbers.push_back(static_cast<int32_t>(ListRowData(kDictationListId, row)));
+    for (const int32_t number : numbers) {
+        if (!store::SetPriority(m_installation.user, number, priority)) continue;
+        RefreshRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
+    }
+}
+
+bool MainWindow::ControlKeyDown() const {
+    return (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+}
+
+bool MainWindow::OnKey(QWidget* window, uint32_t message, uint32_t key, bool repeat) {
+    const bool down = message == ui::kKeyDownMessage || message == ui::kSysKeyDownMessage;
+    const bool up = message == ui::kKeyUpMessage || message == ui::kSysKeyUpMessage;
+    if ((!down && !up) || key < kFirstMappedKey || key > kLastMappedKey) return false;
+    QWidget* notes = Control(kNotesEditId);
+    const bool inNotes = notes && window && (window == notes || notes->isAncestorOf(window));
+    QWidget* list = Control(kDictationListId);
+    const bool inList = list && window && (window == list || list->isAncestorOf(window));
+    // Winding keys press and release the winding buttons, so they wind while held.
+    switch (key) {
+        case kVkLeft:
+        case kVkRight:
+            // In the notes editor the arrows move the caret.
+            if (inNotes) return false;
+            [[fallthrough]];
+        case kVkNumpad4:
+        case kVkF7:
+        case kVkNumpad6:
+        case kVkF8: {
+            const bool backwards = key == kVkLeft || key == kVkNumpad4 || key == kVkF7;
+            // Held keys repeat their press; the button is pressed once.
+            if (!(down && repeat))
+                PressButton(backwards ? kRewindButtonId : kFastForwardButtonId, down);
+            return true;
+        }
+        case kVkUp:
+        case kVkDown:
+        case kVkNumpad8:
+        case kVkNumpad2: {
+            // The arrows move through the list wherever the focus is, except in the list
+            // itself and in the notes editor.
+            const bool arrow = key == kVkUp || key == kVkDown;
+            if (!list || (arrow && (inList || inNotes))) return false;
+            const bool upward = key == kVkUp || key == kVkNumpad8;
+            QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease,
+                            upward ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(list, &event);
+            return true;
+        }
+        default:
+            break;
+    }
+    if (up) {
+        // Record and Play latch on their press; the release is consumed with it.
+        return key == kVkF5 || key == kVkNumpad0 || key == kVkF9 || key == kVkDecimal;
+    }
+    const bool control = ControlKeyDown();
+    switch (key) {
+        case ui::kVkEscape: {
+            // Escape in the rename editor cancels the rename and leaves playback alone.
+            if (inList && window != list) return false;
+            Stop();
+            return true;
+        }
+        case kVkEnd:
+        case kVkNumpad1:
+            GoToEnd();
+            return true;
+        case kVkHome:
+        case kVkNumpad7:
+            GoToStart();
+            return true;
+        case kVkInsert:
+            ToggleInsertMode();
+            return true;
+        case kVkDelete:
+            if (!control) return false;
+            DeleteCurrent();
+            return true;
+        case kVkN:
+            if (!control) return false;
+            NewDictation();
+            return true;
+        case kVkS:
+            if (!control) return false;
+            SendDefault();
+            return true;
+        case kVkF5:
+        case kVkNumpad0:
+            // Holding the key repeats its press, which must not restart the recording.
+            if (!repeat) Record();
+            return true;
+        case kVkF9:
+        case kVkDecimal:
+            if (!repeat) Play(true);
+            return true;
+        case kVkNumpad5:
+            Stop();
+            return true;
+        case ui::kVkF1:
+            OnHelp();
+            return true;
+        case kVkF2:
+            StartRename();
+            return true;
+        case ui::kVkF10:
+            SetSpeed(1);
+            return true;
+        case kVkF11:
+            SetSpeed(0);
+            return true;
+        case kVkF12:
+            SetSpeed(2);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace app

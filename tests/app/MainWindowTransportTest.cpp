@@ -1,0 +1,580 @@
+#include <QAbstractSlider>
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/MainWindow.h"
+#include "app/MainWindowIds.h"
+#include "app/MainWindowTemplate.h"
+#include "audio/ClockPlaybackWait.h"
+#include "audio/FrameTicks.h"
+#include "audio/SoundPlayer.h"
+#include "audio/SoundRecorder.h"
+#include "audio/WaveFile.h"
+#include "platform/Dispatcher.h"
+#include "platform/audio/virtual/VirtualAudioBackend.h"
+#include "platform/audio/virtual/VirtualCaptureInput.h"
+#include "store/DictationFiles.h"
+#include "store/DictationRecord.h"
+#include "store/Installation.h"
+#include "store/ProfileValues.h"
+#include "store/SettingsKeys.h"
+#include "support/TestFolder.h"
+#include "ui/DialogHost.h"
+#include "ui/DialogMessages.h"
+#include "ui/DialogWindow.h"
+#include "ui/LDBDisplay.h"
+#include "ui/ListRows.h"
+#include "ui/ModalDialogs.h"
+#include "ui/ScopedDialogHost.h"
+#include "ui/ScriptedDialogHost.h"
+#include "ui/VirtualKeys.h"
+
+namespace {
+
+using testing_support::TestFolder;
+
+class NoSendSource final : public app::SendProgressSource {
+  public:
+    void Start(platform::EndpointId, uint32_t, const std::string&) override {}
+    void Stop(int) override {}
+    void ClearQueue() override {}
+    double Progress() const override { return 0.0; }
+    std::string TakeError() override { return {}; }
+};
+
+// The main window with Ctrl held or not as the test says, and no popup menus.
+class TransportWindow final : public app::MainWindow {
+  public:
+    using MainWindow::MainWindow;
+    bool controlDown = false;
+
+  protected:
+    void ShowPopupMenu(const ui::MenuTemplate&, QPoint) override {}
+    void OpenWebAddress(std::string_view) override {}
+    bool ControlKeyDown() const override { return controlDown; }
+};
+
+// A quiet ramp that tells neighbouring frames apart, so kept frames can be recognised.
+audio::Sample OldSample(uint32_t frame) {
+    return static_cast<int>(frame % 200) - 100;
+}
+
+// A dictation's audio file as the program writes it: `frames` frames of OldSample at `rate`.
+void WriteRampWave(const std::string& path, uint32_t rate, uint32_t frames) {
+    const audio::AudioSinkPtr sink = audio::CreateWaveSink(path, rate, 0, 16, 1);
+    ASSERT_TRUE(sink->IsValid());
+    const auto scale = static_cast<audio::Sample>(sink->FullScale() / 32767);
+    std::vector<audio::Sample> block(audio::kMaxBlockFrames);
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t count = std::min<uint32_t>(frames - done, audio::kMaxBlockFrames);
+        for (uint32_t i = 0; i < count; ++i) block[i] = OldSample(done + i) * scale;
+        sink->Write(block.data(), static_cast<int>(count));
+        done += count;
+    }
+}
+
+// Every frame of a mono WAV file, with its rate and full scale.
+std::vector<audio::Sample> ReadAll(const std::string& path, uint32_t* rate, uint32_t* fullScale) {
+    const audio::AudioSourcePtr source = audio::OpenWaveSource(path);
+    if (!source || !source->IsValid()) return {};
+    *rate = source->SampleRate();
+    *fullScale = source->FullScale();
+    std::vector<audio::Sample> samples(static_cast<size_t>(source->GetLength()));
+    for (size_t done = 0; done < samples.size();) {
+        const int frames =
+            static_cast<int>(std::min<size_t>(samples.size() - done, audio::kMaxBlockFrames));
+        source->Read(samples.data() + done, frames);
+        done += static_cast<size_t>(frames);
+    }
+    return samples;
+}
+
+class MainWindowTransportTest : public ::testing::Test {
+  protected:
+    MainWindowTransportTest() {
+        EXPECT_TRUE(store::CreateUserFolders(installation.user));
+        ui::LDBDisplay::Register();
+    }
+    ~MainWindowTransportTest() override {
+        if (window) window->DestroyWindow();
+    }
+
+    int32_t AddDictation(const std::string& name, uint32_t rate = 0, uint32_t frames = 0) {
+        const int32_t number = store::CreateDictation(installation.user);
+        EXPECT_GT(number, 0);
+        EXPECT_TRUE(store::RenameDictation(installation.user, number, name));
+        if (frames > 0) WriteRampWave(Audio(number), rate, frames);
+        return number;
+    }
+    std::string Audio(int32_t number) const {
+        return store::DictationPathsIn(installation.user.currentFolder, number).audio;
+    }
+    void Open() {
+        window = std::make_unique<TransportWindow>(installation, player, recorder, send);
+        ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
+    }
+    bool Key(uint32_t key, uint32_t message = ui::kKeyDownMessage) {
+        return window->PreTranslateMessage(window->Control(app::kDictationListId), message, key, 0);
+    }
+    QTreeWidget* List() const {
+        return qobject_cast<QTreeWidget*>(window->Control(app::kDictationListId));
+    }
+    // Lets the device play `ms` of sound a buffer at a time and the window hear about it.
+    void PlayFor(int ms) {
+        // The worker queues its first buffers before any time passes.
+        ASSERT_TRUE(backend.Clock().WaitUntilIdle());
+        for (int done = 0; done < ms; done += 100) {
+            backend.Advance(100);
+            ASSERT_TRUE(backend.Clock().WaitUntilIdle());
+            platform::MainDispatcher().Pump();
+        }
+    }
+
+    TestFolder folder;
+    store::Installation installation{
+        folder.Path(), folder.Path("settings.ini"),
+        platform::Registry(
+            {folder.Path("machine.ini"), folder.Path("fallback.ini"), folder.Path("account.ini")}),
+        store::UserRecordFor(folder.Path(), 1)};
+    platform::audio::VirtualAudioBackend backend;
+    // The player's worker waits on the virtual clock, so what it plays follows Advance.
+    testing_support::ClockPlaybackWait playbackWait{backend.Clock()};
+    audio::SoundPlayer player{backend, platform::MainDispatcher(), playbackWait};
+    audio::SoundRecorder recorder{backend, platform::MainDispatcher()};
+    NoSendSource send;
+    ui::ScriptedDialogHost host;
+    ui::ScopedDialogHost scopedHost{host};
+    std::unique_ptr<TransportWindow> window;
+};
+
+// --- Playing ---
+
+TEST_F(MainWindowTransportTest, ResumeNearTheEndStartsAgainFromTheBeginning) {
+    struct Case {
+        int32_t position;
+        int32_t startsAt;
+    };
+    // 60 s: within the last 0.5 s starts over, before it resumes where it was.
+    const Case cases[] = {{598000, 0}, {595000, 0}, {594000, 594000}, {0, 0}};
+    AddDictation("Sixty", 8000, 480000);
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        window->SetPosition(c.position);
+        window->OnCommand(app::kPlayButtonId, ui::kButtonClicked);
+        EXPECT_TRUE(player.IsOpen());
+        EXPECT_EQ(window->CurrentPosition(), c.startsAt);
+        EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 17);
+        EXPECT_EQ(window->ButtonImage(app::kStopButtonId), 4);
+        EXPECT_TRUE(Key(ui::kVkEscape));
+        EXPECT_FALSE(player.IsOpen());
+        EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 3);
+        EXPECT_EQ(window->ButtonImage(app::kStopButtonId), 11);
+    }
+}
+
+TEST_F(MainWindowTransportTest, SpeedKeysStoreTheSpeedAndStartPlaying) {
+    struct Case {
+        uint32_t key;
+        int speed;
+        int32_t afterOneSecond;  // the place in the recording after 1 s of listening
+    };
+    const Case cases[] = {{122, 0, 25000}, {123, 2, 35000}, {121, 1, 30000}};  // F11, F12, F10
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        window->Stop();
+        window->SetPosition(20000);
+        ASSERT_TRUE(Key(c.key));
+        EXPECT_TRUE(player.IsOpen());
+        EXPECT_EQ(window->PlaySpeed(), c.speed);
+        EXPECT_EQ(store::ReadInt(installation.settingsFile, store::settings_ini::kPlaySpeed),
+                  c.speed);
+        // Whatever the speed, the position is the place in the recording.
+        EXPECT_EQ(window->CurrentPosition(), 20000);
+        for (int speed = 0; speed <= 2; ++speed)
+            EXPECT_EQ(window->WindowObject()->MenuAction(app::kCmdSlowSpeed + speed)->isChecked(),
+                      speed == c.speed);
+        PlayFor(1000);
+        // Within one buffer of sound: the speeds lie 5000 ticks apart.
+        EXPECT_NEAR(window->CurrentPosition(), c.afterOneSecond, 2000);
+    }
+}
+
+TEST_F(MainWindowTransportTest, PlayWithoutAudioDoesNothing) {
+    AddDictation("Empty");
+    Open();
+    window->OnCommand(app::kCmdPlay, ui::kButtonClicked);
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_TRUE(host.MessageBoxes().empty());
+}
+
+TEST_F(MainWindowTransportTest, GoToStartAndEndMoveThePosition) {
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    window->SetPosition(30000);
+    EXPECT_TRUE(Key(35));  // End
+    EXPECT_EQ(window->CurrentPosition(), 100000);
+    EXPECT_TRUE(Key(103));  // keypad 7
+    EXPECT_EQ(window->CurrentPosition(), 0);
+    // While playing, the end leaves one second to hear.
+    window->Play(false);
+    ASSERT_TRUE(player.IsOpen());
+    window->GoToEnd();
+    EXPECT_EQ(window->CurrentPosition(), 90000);
+    window->GoToStart();
+    EXPECT_EQ(window->CurrentPosition(), 0);
+    EXPECT_TRUE(player.IsOpen());
+}
+
+TEST_F(MainWindowTransportTest, PositionBarStepsStayWithinTheDictation) {
+    struct Case {
+        const char* label;
+        int32_t position;
+        QAbstractSlider::SliderAction action;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"line left at 1.5 s", 15000, QAbstractSlider::SliderSingleStepSub, 0},
+        {"page left at 5 s", 50000, QAbstractSlider::SliderPageStepSub, 30000},
+        {"line right 1 s before the end", 90000, QAbstractSlider::SliderSingleStepAdd, 100000},
+        {"page right at 2 s", 20000, QAbstractSlider::SliderPageStepAdd, 40000},
+        {"far left", 70000, QAbstractSlider::SliderToMinimum, 0},
+        {"far right", 10000, QAbstractSlider::SliderToMaximum, 100000},
+    };
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    auto* bar = qobject_cast<QScrollBar*>(window->Control(app::kPositionBarId));
+    ASSERT_NE(bar, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        window->SetPosition(c.position);
+        bar->triggerAction(c.action);
+        EXPECT_EQ(window->CurrentPosition(), c.expected);
+        EXPECT_EQ(bar->value(), c.expected / 1000);
+    }
+}
+
+TEST_F(MainWindowTransportTest, HeldF7WhilePlayingWindsBackAndPlaysOnWhenReleased) {
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    window->SetPosition(50000);
+    window->Play(true);
+    ASSERT_TRUE(player.IsOpen());
+
+    EXPECT_TRUE(Key(118));  // F7 down
+    EXPECT_TRUE(player.IsOpen());
+    // Winding backwards starts half a second before the place that was playing.
+    EXPECT_LE(window->CurrentPosition(), 45000);
+    EXPECT_GT(window->CurrentPosition(), 40000);
+    const int32_t reached = window->CurrentPosition();
+    EXPECT_TRUE(Key(118, ui::kKeyUpMessage));
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_EQ(window->CurrentPosition(), reached);
+    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 17);
+    // Playing on is normal playback again: another F7 winds once more.
+    EXPECT_TRUE(Key(118));
+    EXPECT_LE(window->CurrentPosition(), reached - 5000 + 10);
+    EXPECT_TRUE(Key(118, ui::kKeyUpMessage));
+}
+
+TEST_F(MainWindowTransportTest, HeldF8WhileStoppedWindsForwardAndStopsWhenReleased) {
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    window->SetPosition(20000);
+    EXPECT_TRUE(Key(119));  // F8 down
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_EQ(window->CurrentPosition(), 20000);
+    EXPECT_TRUE(Key(119, ui::kKeyUpMessage));
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 3);
+}
+
+TEST_F(MainWindowTransportTest, ArrowsWindUnlessTheNotesEditorHasTheFocus) {
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    window->SetPosition(20000);
+    QWidget* notes = window->Control(app::kNotesEditId);
+    EXPECT_FALSE(window->PreTranslateMessage(notes, ui::kKeyDownMessage, 39, 0));
+    EXPECT_FALSE(window->PreTranslateMessage(notes, ui::kKeyUpMessage, 39, 0));
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_TRUE(Key(39));  // Right, for the list
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_TRUE(Key(39, ui::kKeyUpMessage));
+    EXPECT_FALSE(player.IsOpen());
+}
+
+TEST_F(MainWindowTransportTest, EscapeWhileRenamingLeavesPlaybackAlone) {
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    window->Play(true);
+    window->StartRename();
+    auto* editor = List()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(window->PreTranslateMessage(editor, ui::kKeyDownMessage, ui::kVkEscape, 0));
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_TRUE(Key(ui::kVkEscape));
+    EXPECT_FALSE(player.IsOpen());
+}
+
+// --- Recording ---
+
+TEST_F(MainWindowTransportTest, RecordOverwritesFromThePositionKeepingWhatLiesBefore) {
+    struct Case {
+        const char* label;
+        uint32_t fileRate;
+        uint32_t fileFrames;
+        int settingRate;
+        int32_t position;
+        uint32_t recordedRate;
+        uint32_t keptFrames;
+        int32_t startsAt;
+    };
+    const Case cases[] = {
+        {"0.3 s replaces everything", 8000, 160000, 11025, 3000, 11025, 0, 3000},
+        {"10 s keeps the first 10 s", 8000, 160000, 11025, 100000, 8000, 80000, 100000},
+        {"10 s of a 5 s file continues at its end", 8000, 40000, 8000, 100000, 8000, 40000, 50000},
+        {"the file's own rate", 11025, 220500, 8000, 100000, 11025, 110250, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestFolder userFolder;
+        installation.user = store::UserRecordFor(userFolder.Path(), 1);
+        ASSERT_TRUE(store::CreateUserFolders(installation.user));
+        ASSERT_TRUE(store::WriteInt(installation.user.userFile, store::user_dat::kSampleRate,
+                                    c.settingRate));
+        const int32_t number = AddDictation("Old", c.fileRate, c.fileFrames);
+        uint32_t rate = 0;
+        uint32_t fullScale = 0;
+        const std::vector<audio::Sample> old = ReadAll(Audio(number), &rate, &fullScale);
+        ASSERT_EQ(old.size(), c.fileFrames);
+        Open();
+        window->SetPosition(c.position);
+
+        window->OnCommand(app::kRecordButtonId, ui::kButtonClicked);
+        EXPECT_EQ(window->CurrentPosition(), c.startsAt);
+        ASSERT_EQ(recorder.GetState(), audio::SoundRecorder::State::WaitingForVoice);
+        // One second of loud sound, heard a buffer at a time.
+        std::vector<int16_t> loud(c.recordedRate);
+        for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i % 2 == 0) ? 8192 : -8192;
+        backend.Capture(0)->Feed(loud);
+        for (int step = 0; step < 10; ++step) {
+            backend.Advance(100);
+            platform::MainDispatcher().Pump();
+        }
+        EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Recording);
+        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 18);
+        EXPECT_GT(window->CurrentPosition(), c.startsAt);
+        EXPECT_TRUE(Key(ui::kVkEscape));
+        EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 5);
+
+        const std::vector<audio::Sample> samples = ReadAll(Audio(number), &rate, &fullScale);
+        EXPECT_EQ(rate, c.recordedRate);
+        ASSERT_GT(samples.size(), c.keptFrames + c.recordedRate / 2);
+        EXPECT_TRUE(std::equal(old.begin(), old.begin() + c.keptFrames, samples.begin()));
+        // The length shown is the new one, shorter than the old 20 s where the recording ended
+        // sooner.
+        EXPECT_EQ(window->CurrentLength(),
+                  audio::FramesToTicks(static_cast<int64_t>(samples.size()), rate));
+        EXPECT_LE(window->CurrentPosition(), window->CurrentLength());
+        // The recording begins right after the kept frames.
+        EXPECT_GT(static_cast<uint32_t>(std::abs(samples[c.keptFrames])), fullScale / 8);
+        window->DestroyWindow();
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTransportTest, F8WhileRecordingJustStopsTheRecording) {
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    window->Record();
+    ASSERT_NE(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    EXPECT_TRUE(Key(119));
+    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_TRUE(Key(119, ui::kKeyUpMessage));
+    EXPECT_FALSE(player.IsOpen());
+}
+
+TEST_F(MainWindowTransportTest, InsertModeRecordingGoesInAtThePositionAndKeepsTheRest) {
+    struct Case {
+        const char* label;
+        uint32_t fileRate;
+        int settingRate;
+        bool closeWhileRecording;
+    };
+    const Case cases[] = {{"same rate", 8000, 8000, false},
+                          {"recorded at another rate", 11025, 8000, false},
+                          {"window closed while recording", 8000, 8000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestFolder userFolder;
+        installation.user = store::UserRecordFor(userFolder.Path(), 1);
+        ASSERT_TRUE(store::CreateUserFolders(installation.user));
+        ASSERT_TRUE(store::WriteInt(installation.user.userFile, store::user_dat::kSampleRate,
+                                    c.settingRate));
+        const uint32_t fileFrames = c.fileRate * 60;
+        const uint32_t keptFrames = c.fileRate * 10;
+        const int32_t number = AddDictation("Old", c.fileRate, fileFrames);
+        uint32_t rate = 0;
+        uint32_t fullScale = 0;
+        const std::vector<audio::Sample> old = ReadAll(Audio(number), &rate, &fullScale);
+        ASSERT_EQ(old.size(), fileFrames);
+        Open();
+        window->ToggleInsertMode();
+        window->SetPosition(100000);
+
+        window->Record();
+        ASSERT_EQ(recorder.GetState(), audio::SoundRecorder::State::WaitingForVoice);
+        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 23);
+        // A 500 Hz square wave at 8000 Hz, which survives resampling.
+        std::vector<int16_t> loud(static_cast<size_t>(c.settingRate));
+        for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 8 % 2 == 0) ? 8192 : -8192;
+        backend.Capture(0)->Feed(loud);
+        for (int step = 0; step < 10; ++step) {
+            backend.Advance(100);
+            platform::MainDispatcher().Pump();
+        }
+        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 22);
+        // The position counts from the insert point.
+        EXPECT_GT(window->CurrentPosition(), 105000);
+
+        if (c.closeWhileRecording) {
+            window->DestroyWindow();
+        } else {
+            window->Stop();
+            EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 21);
+        }
+
+        const std::vector<audio::Sample> samples = ReadAll(Audio(number), &rate, &fullScale);
+        EXPECT_EQ(rate, c.fileRate);
+        ASSERT_GT(samples.size(), fileFrames + c.fileRate / 2);
+        const size_t tailFrames = fileFrames - keptFrames;
+        if (!c.closeWhileRecording) {
+            EXPECT_EQ(window->CurrentLength(),
+                      audio::FramesToTicks(static_cast<int64_t>(samples.size()), rate));
+        }
+        EXPECT_TRUE(std::equal(old.begin(), old.begin() + keptFrames, samples.begin()));
+        const auto loudest = std::max_element(
+            samples.begin() + keptFrames, samples.begin() + keptFrames + 100,
+            [](audio::Sample a, audio::Sample b) { return std::abs(a) < std::abs(b); });
+        EXPECT_GT(static_cast<uint32_t>(std::abs(*loudest)), fullScale / 8);
+        EXPECT_TRUE(std::equal(old.end() - static_cast<std::ptrdiff_t>(tailFrames), old.end(),
+                               samples.end() - static_cast<std::ptrdiff_t>(tailFrames)));
+        window->DestroyWindow();
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTransportTest, InsertModeShowsOnTheRecordButtonAndNewTurnsItOff) {
+    AddDictation("One", 8000, 8000);
+    Open();
+    EXPECT_TRUE(Key(45));  // Insert
+    EXPECT_TRUE(window->InsertMode());
+    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 21);
+    EXPECT_TRUE(window->WindowObject()->MenuAction(app::kCmdInsertMode)->isChecked());
+    window->OnCommand(app::kCmdInsertMode, ui::kButtonClicked);
+    EXPECT_FALSE(window->InsertMode());
+    EXPECT_FALSE(window->WindowObject()->MenuAction(app::kCmdInsertMode)->isChecked());
+    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 5);
+
+    window->ToggleInsertMode();
+    window->controlDown = true;
+    EXPECT_TRUE(Key('N'));
+    EXPECT_FALSE(window->InsertMode());
+    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 5);
+    EXPECT_EQ(List()->topLevelItemCount(), 2);
+    EXPECT_EQ(window->CurrentDictation(), Audio(window->CurrentNumber()));
+    EXPECT_EQ(ui::ListRowData(List(), window->Selection(app::kDictationListId)),
+              window->CurrentNumber());
+    EXPECT_EQ(window->CurrentPosition(), 0);
+    EXPECT_EQ(window->CurrentLength(), 0);
+}
+
+// --- Dictation commands ---
+
+TEST_F(MainWindowTransportTest, DeleteAsksFirstAndOnlyNoKeepsTheDictation) {
+    struct Case {
+        int answer;
+        bool kept;
+    };
+    const Case cases[] = {{ui::kResultNo, true}, {ui::kResultYes, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TestFolder userFolder;
+        installation.user = store::UserRecordFor(userFolder.Path(), 1);
+        ASSERT_TRUE(store::CreateUserFolders(installation.user));
+        AddDictation("Keep", 8000, 8000);
+        const int32_t doomed = AddDictation("Zap", 8000, 8000);
+        Open();
+        ASSERT_EQ(window->CurrentNumber(), doomed);
+        const size_t boxesBefore = host.MessageBoxes().size();
+        host.AnswerMessageBox(c.answer);
+        window->controlDown = true;
+        EXPECT_TRUE(Key(46));  // Ctrl+Delete
+
+        ASSERT_EQ(host.MessageBoxes().size(), boxesBefore + 1);
+        EXPECT_EQ(host.MessageBoxes().back().text,
+                  "Are you sure you want to delete this dictation?");
+        EXPECT_EQ(host.MessageBoxes().back().title, "Confirm Delete");
+        EXPECT_EQ(host.MessageBoxes().back().style, ui::kMbYesNo | ui::kMbIconExclamation);
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(Audio(doomed))), c.kept);
+        EXPECT_EQ(List()->topLevelItemCount(), c.kept ? 2 : 1);
+        EXPECT_EQ(window->CurrentNumber() == doomed, c.kept);
+        window->DestroyWindow();
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTransportTest, PrioritiesGoToTheSelectedRow) {
+    struct Case {
+        int command;
+        const char* shown;
+    };
+    const Case cases[] = {{app::kCmdHighPriority, "High"},
+                          {app::kCmdLowPriority, "Low"},
+                          {app::kCmdNormalPriority, "Normal"}};
+    AddDictation("Alpha");
+    AddDictation("Beta");
+    Open();
+    window->SelectListItem(app::kDictationListId, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        window->OnCommand(c.command, ui::kButtonClicked);
+        EXPECT_EQ(List()->topLevelItem(0)->text(4).toStdString(), c.shown);
+        EXPECT_NE(List()->topLevelItem(1)->text(4).toStdString(), "High");
+        EXPECT_EQ(window->Selection(app::kDictationListId), 0);
+    }
+}
+
+TEST_F(MainWindowTransportTest, SendWithoutRecipientsTellsTheAuthor) {
+    AddDictation("One", 8000, 8000);
+    Open();
+    window->controlDown = false;
+    EXPECT_FALSE(Key('S'));  // a plain S is typing
+    window->controlDown = true;
+    EXPECT_TRUE(Key('S'));
+    ASSERT_EQ(host.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host.MessageBoxes()[0].title, "No Send To Recipients");
+    EXPECT_EQ(host.MessageBoxes()[0].text,
+              "No Typist Recipients have been set up.\n\nPlease open the Recipient Settings "
+              "Dialog Box using the Recipient Settings item on the Settings menu and add a New "
+              "Recipient.");
+    EXPECT_EQ(host.MessageBoxes()[0].style, ui::kMbOk | ui::kMbIconExclamation);
+}
+
+}  // namespace
