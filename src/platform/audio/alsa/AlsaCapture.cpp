@@ -7,12 +7,12 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "platform/audio/alsa/AlsaPcm.h"
 #include "platform/audio/alsa/AlsaPoller.h"
 #include "platform/audio/alsa/BufferHandover.h"
+#include "platform/audio/alsa/DeviceThread.h"
 #include "platform/audio/alsa/QueueRing.h"
 
 namespace platform::audio {
@@ -25,7 +25,6 @@ constexpr PcmTiming kCaptureTiming{1000000, 20000};
 // Frames read per call; a buffer fills in several reads when it is larger.
 constexpr size_t kReadFrames = 2048;
 // How long destruction waits for the thread before leaving it behind.
-constexpr auto kEndWait = std::chrono::milliseconds(1000);
 
 void HandBackAll(QueueRing<DeviceBuffer*>& queue) {
     while (!queue.Empty()) {
@@ -54,12 +53,11 @@ struct AlsaCapture::State {
     std::vector<int16_t> scratch;  // the device thread's own; buffers are filled from it
 
     std::mutex mutex;  // guards everything below
-    std::condition_variable ended;
     QueueRing<DeviceBuffer*> queue;  // the front one is being filled
     bool running = false;
     bool failed = false;
     bool closing = false;
-    bool threadEnded = false;
+    DeviceThreadEnd end;
     // Counts Resets: the thread drops what the device holds, and whatever it read meanwhile,
     // whenever this changes.
     uint64_t generation = 0;
@@ -107,11 +105,6 @@ struct AlsaCapture::State {
         failed = true;
     }
 
-    void EndThread() {
-        std::lock_guard lock(mutex);
-        threadEnded = true;
-        ended.notify_all();
-    }
 };
 
 AlsaCapture::AlsaCapture(std::shared_ptr<State> state, PcmFormat format)
@@ -124,11 +117,7 @@ std::unique_ptr<AlsaCapture> AlsaCapture::Open(const std::string& id, PcmFormat 
     auto state = std::make_shared<State>(std::move(pcm), format, dispatcher, endpoint);
     if (!state->poller.Valid()) return nullptr;
     std::unique_ptr<AlsaCapture> capture(new AlsaCapture(state, format));
-    try {
-        capture->m_thread = std::thread(&AlsaCapture::Run, state);
-    } catch (const std::system_error&) {
-        return nullptr;
-    }
+    if (!StartDeviceThread(capture->m_thread, &AlsaCapture::Run, state)) return nullptr;
     return capture;
 }
 
@@ -141,17 +130,7 @@ AlsaCapture::~AlsaCapture() {
         HandBackAll(s.queue);
     }
     s.poller.Wake();
-    bool threadEnded;
-    {
-        std::unique_lock lock(s.mutex);
-        threadEnded = s.ended.wait_for(lock, kEndWait, [&] { return s.threadEnded; });
-    }
-    // A thread stuck inside the device keeps its share of the state and closes the device
-    // when it gets out.
-    if (threadEnded)
-        m_thread.join();
-    else
-        m_thread.detach();
+    s.end.JoinOrLeave(s.mutex, m_thread);
 }
 
 bool AlsaCapture::Add(DeviceBuffer* buffer) {
@@ -230,7 +209,7 @@ void AlsaCapture::Run(std::shared_ptr<State> state) {
         }
         if (!s.Deliver(turn->generation, static_cast<size_t>(got))) break;
     }
-    s.EndThread();
+    s.end.Signal(s.mutex);
 }
 
 }  // namespace platform::audio

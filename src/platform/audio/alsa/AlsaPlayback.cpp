@@ -7,12 +7,12 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "platform/audio/alsa/AlsaPcm.h"
 #include "platform/audio/alsa/AlsaPoller.h"
 #include "platform/audio/alsa/BufferHandover.h"
+#include "platform/audio/alsa/DeviceThread.h"
 #include "platform/audio/alsa/QueueRing.h"
 
 namespace platform::audio {
@@ -25,7 +25,6 @@ constexpr size_t kWriteFrames = 2048;
 // Longest sleep while sound is playing, so that what is heard is looked at again soon.
 constexpr int kHeardWaitMs = 100;
 // How long destruction waits for the thread before leaving it behind.
-constexpr auto kEndWait = std::chrono::milliseconds(1000);
 
 struct Entry {
     DeviceBuffer* buffer = nullptr;
@@ -92,7 +91,6 @@ struct AlsaPlayback::State {
     std::vector<int16_t> scratch;  // the device thread's own copy of what it writes
 
     std::mutex mutex;  // guards everything below
-    std::condition_variable ended;
     // Buffers in order: the first writtenCount are wholly at the device, waiting to be heard;
     // frontOffset frames of the next one have been written.
     QueueRing<Entry> queue;
@@ -101,7 +99,7 @@ struct AlsaPlayback::State {
     uint64_t framesWritten = 0;  // since opening or the last Reset
     bool failed = false;
     bool closing = false;
-    bool threadEnded = false;
+    DeviceThreadEnd end;
     // Counts Resets: the thread drops what the device holds whenever this changes.
     uint64_t generation = 0;
 
@@ -165,12 +163,6 @@ struct AlsaPlayback::State {
         return next;
     }
 
-    void EndThread() {
-        std::lock_guard lock(mutex);
-        threadEnded = true;
-        ended.notify_all();
-    }
-
 private:
     void FinishWriting() {
         queue[writtenCount].end = framesWritten;
@@ -189,11 +181,7 @@ std::unique_ptr<AlsaPlayback> AlsaPlayback::Open(const std::string& id, PcmForma
     auto state = std::make_shared<State>(std::move(pcm), format, finished);
     if (!state->poller.Valid()) return nullptr;
     std::unique_ptr<AlsaPlayback> playback(new AlsaPlayback(state, format));
-    try {
-        playback->m_thread = std::thread(&AlsaPlayback::Run, state);
-    } catch (const std::system_error&) {
-        return nullptr;
-    }
+    if (!StartDeviceThread(playback->m_thread, &AlsaPlayback::Run, state)) return nullptr;
     return playback;
 }
 
@@ -205,17 +193,7 @@ AlsaPlayback::~AlsaPlayback() {
         s.HandBackAll();
     }
     s.poller.Wake();
-    bool threadEnded;
-    {
-        std::unique_lock lock(s.mutex);
-        threadEnded = s.ended.wait_for(lock, kEndWait, [&] { return s.threadEnded; });
-    }
-    // A thread stuck inside the device keeps its share of the state and closes the device
-    // when it gets out.
-    if (threadEnded)
-        m_thread.join();
-    else
-        m_thread.detach();
+    s.end.JoinOrLeave(s.mutex, m_thread);
 }
 
 bool AlsaPlayback::Write(DeviceBuffer* buffer) {
@@ -269,7 +247,7 @@ void AlsaPlayback::Run(std::shared_ptr<State> state) {
             s.poller.Wait(progress.delay < 0 ? kHeardWaitMs : -1, false);
         }
     }
-    s.EndThread();
+    s.end.Signal(s.mutex);
 }
 
 }  // namespace platform::audio
