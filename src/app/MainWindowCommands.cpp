@@ -22,33 +22,6 @@
 namespace app {
 namespace {
 
-// Virtual-key codes of the keyboard map.
-constexpr uint32_t kVkEnd = 35;
-constexpr uint32_t kVkHome = 36;
-constexpr uint32_t kVkLeft = 37;
-constexpr uint32_t kVkUp = 38;
-constexpr uint32_t kVkRight = 39;
-constexpr uint32_t kVkDown = 40;
-constexpr uint32_t kVkNumpad2 = 98;
-constexpr uint32_t kVkNumpad4 = 100;
-constexpr uint32_t kVkNumpad6 = 102;
-constexpr uint32_t kVkNumpad8 = 104;
-constexpr uint32_t kVkF7 = 118;
-constexpr uint32_t kVkF8 = 119;
-constexpr uint32_t kVkInsert = 45;
-constexpr uint32_t kVkDelete = 46;
-constexpr uint32_t kVkN = 'N';
-constexpr uint32_t kVkS = 'S';
-constexpr uint32_t kVkNumpad0 = 96;
-constexpr uint32_t kVkNumpad1 = 97;
-constexpr uint32_t kVkNumpad5 = 101;
-constexpr uint32_t kVkNumpad7 = 103;
-constexpr uint32_t kVkDecimal = 110;
-constexpr uint32_t kVkF2 = 113;
-constexpr uint32_t kVkF5 = 116;
-constexpr uint32_t kVkF9 = 120;
-constexpr uint32_t kVkF11 = 122;
-constexpr uint32_t kVkF12 = 123;
 // Only keys in this range belong to the map; all others go on to the widgets.
 constexpr uint32_t kFirstMappedKey = 27;
 constexpr uint32_t kLastMappedKey = 123;
@@ -150,30 +123,30 @@ bool MainWindow::OnKey(QWidget* window, uint32_t message, uint32_t key, bool rep
     const bool inList = list && window && (window == list || list->isAncestorOf(window));
     // Winding keys press and release the winding buttons, so they wind while held.
     switch (key) {
-        case kVkLeft:
-        case kVkRight:
+        case ui::kVkLeft:
+        case ui::kVkRight:
             // In the notes editor the arrows move the caret.
             if (inNotes) return false;
             [[fallthrough]];
-        case kVkNumpad4:
-        case kVkF7:
-        case kVkNumpad6:
-        case kVkF8: {
-            const bool backwards = key == kVkLeft || key == kVkNumpad4 || key == kVkF7;
+        case ui::kVkNumpad4:
+        case ui::kVkF7:
+        case ui::kVkNumpad6:
+        case ui::kVkF8: {
+            const bool backwards = key == ui::kVkLeft || key == ui::kVkNumpad4 || key == ui::kVkF7;
             // Held keys repeat their press; the button is pressed once.
             if (!(down && repeat))
                 PressButton(backwards ? kRewindButtonId : kFastForwardButtonId, down);
             return true;
         }
-        case kVkUp:
-        case kVkDown:
-        case kVkNumpad8:
-        case kVkNumpad2: {
+        case ui::kVkUp:
+        case ui::kVkDown:
+        case ui::kVkNumpad8:
+        case ui::kVkNumpad2: {
             // The arrows move through the list wherever the focus is, except in the list
             // itself and in the notes editor.
-            const bool arrow = key == kVkUp || key == kVkDown;
+            const bool arrow = key == ui::kVkUp || key == ui::kVkDown;
             if (!list || (arrow && (inList || inNotes))) return false;
-            const bool upward = key == kVkUp || key == kVkNumpad8;
+            const bool upward = key == ui::kVkUp || key == ui::kVkNumpad8;
             QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease,
                             upward ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
             QCoreApplication::sendEvent(list, &event);
@@ -184,7 +157,7 @@ bool MainWindow::OnKey(QWidget* window, uint32_t message, uint32_t key, bool rep
     }
     if (up) {
         // Record and Play latch on their press; the release is consumed with it.
-        return key == kVkF5 || key == kVkNumpad0 || key == kVkF9 || key == kVkDecimal;
+        return key == ui::kVkF5 || key == ui::kVkNumpad0 || key == ui::kVkF9 || key == ui::kVkDecimal;
     }
     const bool control = ControlKeyDown();
     switch (key) {
@@ -194,54 +167,54 @@ bool MainWindow::OnKey(QWidget* window, uint32_t message, uint32_t key, bool rep
             Stop();
             return true;
         }
-        case kVkEnd:
-        case kVkNumpad1:
+        case ui::kVkEnd:
+        case ui::kVkNumpad1:
             GoToEnd();
             return true;
-        case kVkHome:
-        case kVkNumpad7:
+        case ui::kVkHome:
+        case ui::kVkNumpad7:
             GoToStart();
             return true;
-        case kVkInsert:
+        case ui::kVkInsert:
             ToggleInsertMode();
             return true;
-        case kVkDelete:
+        case ui::kVkDelete:
             if (!control) return false;
             DeleteCurrent();
             return true;
-        case kVkN:
+        case ui::kVkN:
             if (!control) return false;
             NewDictation();
             return true;
-        case kVkS:
+        case ui::kVkS:
             if (!control) return false;
             SendDefault();
             return true;
-        case kVkF5:
-        case kVkNumpad0:
+        case ui::kVkF5:
+        case ui::kVkNumpad0:
             // Holding the key repeats its press, which must not restart the recording.
             if (!repeat) Record();
             return true;
-        case kVkF9:
-        case kVkDecimal:
+        case ui::kVkF9:
+        case ui::kVkDecimal:
             if (!repeat) Play(true);
             return true;
-        case kVkNumpad5:
+        case ui::kVkNumpad5:
             Stop();
             return true;
         case ui::kVkF1:
             OnHelp();
             return true;
-        case kVkF2:
+        case ui::kVkF2:
             StartRename();
             return true;
         case ui::kVkF10:
             SetSpeed(1);
             return true;
-        case kVkF11:
+        case ui::kVkF11:
             SetSpeed(0);
             return true;
-        case kVkF12:
+        case ui::kVkF12:
             SetSpeed(2);
             return true;
         default:

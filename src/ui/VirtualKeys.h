@@ -16,6 +16,33 @@ inline constexpr uint32_t kVkMenu = 18;  // Alt
 inline constexpr uint32_t kVkEscape = 27;
 inline constexpr uint32_t kVkF1 = 112;
 inline constexpr uint32_t kVkF10 = 121;
+// Keys of the main window's keyboard map and the hot keys.
+inline constexpr uint32_t kVkEnd = 35;
+inline constexpr uint32_t kVkHome = 36;
+inline constexpr uint32_t kVkLeft = 37;
+inline constexpr uint32_t kVkUp = 38;
+inline constexpr uint32_t kVkRight = 39;
+inline constexpr uint32_t kVkDown = 40;
+inline constexpr uint32_t kVkNumpad2 = 98;
+inline constexpr uint32_t kVkNumpad4 = 100;
+inline constexpr uint32_t kVkNumpad6 = 102;
+inline constexpr uint32_t kVkNumpad8 = 104;
+inline constexpr uint32_t kVkF7 = 118;
+inline constexpr uint32_t kVkF8 = 119;
+inline constexpr uint32_t kVkInsert = 45;
+inline constexpr uint32_t kVkDelete = 46;
+inline constexpr uint32_t kVkN = 'N';
+inline constexpr uint32_t kVkS = 'S';
+inline constexpr uint32_t kVkNumpad0 = 96;
+inline constexpr uint32_t kVkNumpad1 = 97;
+inline constexpr uint32_t kVkNumpad5 = 101;
+inline constexpr uint32_t kVkNumpad7 = 103;
+inline constexpr uint32_t kVkDecimal = 110;
+inline constexpr uint32_t kVkF2 = 113;
+inline constexpr uint32_t kVkF5 = 116;
+inline constexpr uint32_t kVkF9 = 120;
+inline constexpr uint32_t kVkF11 = 122;
+inline constexpr uint32_t kVkF12 = 123;
 
 // The virtual-key code of a Qt key (Qt::Key), 0 when it has none. `keypad` tells a key of the
 // numeric keypad (Qt::KeypadModifier): keypad digits become the keypad codes 96 … 105 and the
