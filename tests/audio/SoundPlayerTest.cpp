@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ClockPlaybackWait.h"
+#include "ListenerCallLog.h"
 #include "MemorySource.h"
 #include "audio/PowerLevel.h"
 #include "platform/Dispatcher.h"
@@ -30,25 +31,12 @@ using Calls = std::vector<std::string>;
 constexpr uint32_t kCookie = 0xB1A7;
 
 // Every listener call as a line of text: "playing", "stopped", "position 1000", "levels 0 -6".
-struct CallLog final : audio::PlayerListener {
-    Calls calls;
+struct CallLog final : audio::PlayerListener, testing_support::ListenerCallLog {
+    CallLog() : ListenerCallLog(kCookie) {}
     void Playing(uint32_t cookie) override { Note(cookie, "playing"); }
     void Stopped(uint32_t cookie) override { Note(cookie, "stopped"); }
-    void Position(uint32_t cookie, int64_t ticks) override {
-        Note(cookie, "position " + std::to_string(ticks));
-    }
-    void Levels(uint32_t cookie, const LevelRecord& levels) override {
-        std::string line = "levels";
-        for (int c = 0; c < levels.channels; ++c) line += " " + std::to_string(levels.levels[c]);
-        Note(cookie, line);
-    }
-    Calls Take() { return std::exchange(calls, {}); }
-
-  private:
-    void Note(uint32_t cookie, std::string line) {
-        EXPECT_EQ(cookie, kCookie) << line;
-        calls.push_back(std::move(line));
-    }
+    void Position(uint32_t cookie, int64_t ticks) override { NotePosition(cookie, ticks); }
+    void Levels(uint32_t cookie, const LevelRecord& levels) override { NoteLevels(cookie, levels); }
 };
 
 // A player on a virtual card whose clock the test moves; the worker waits on that clock.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MemorySink.h"
+#include "ListenerCallLog.h"
 #include "MemorySource.h"
 #include "audio/PeakLevel.h"
 #include "audio/WaveFile.h"
@@ -35,26 +36,13 @@ constexpr int kQuiet = 100;  // −38 dB
 
 // Every listener call as a line of text, so that a whole sequence compares at once:
 // "waiting", "voice", "stopped", "position 1000", "levels 0 -15".
-struct CallLog final : audio::RecorderListener {
-    Calls calls;
+struct CallLog final : audio::RecorderListener, testing_support::ListenerCallLog {
+    CallLog() : ListenerCallLog(kCookie) {}
     void VoiceStarted(uint32_t cookie) override { Note(cookie, "voice"); }
     void WaitingForVoice(uint32_t cookie) override { Note(cookie, "waiting"); }
     void Stopped(uint32_t cookie) override { Note(cookie, "stopped"); }
-    void Position(uint32_t cookie, int64_t ticks) override {
-        Note(cookie, "position " + std::to_string(ticks));
-    }
-    void Levels(uint32_t cookie, const LevelRecord& levels) override {
-        std::string line = "levels";
-        for (int c = 0; c < levels.channels; ++c) line += " " + std::to_string(levels.levels[c]);
-        Note(cookie, line);
-    }
-    Calls Take() { return std::exchange(calls, {}); }
-
-  private:
-    void Note(uint32_t cookie, std::string line) {
-        EXPECT_EQ(cookie, kCookie) << line;
-        calls.push_back(std::move(line));
-    }
+    void Position(uint32_t cookie, int64_t ticks) override { NotePosition(cookie, ticks); }
+    void Levels(uint32_t cookie, const LevelRecord& levels) override { NoteLevels(cookie, levels); }
 };
 
 // A recorder on a virtual card whose clock the test moves.
