@@ -11,7 +11,7 @@
 
 #include "platform/audio/alsa/AlsaPcm.h"
 #include "platform/audio/alsa/AlsaPoller.h"
-#include "platform/audio/alsa/BufferHandover.h"
+#include "platform/audio/BufferHandover.h"
 #include "platform/audio/alsa/DeviceThread.h"
 #include "platform/audio/alsa/QueueRing.h"
 

@@ -1,4 +1,5 @@
 #include "platform/audio/virtual/VirtualCaptureInput.h"
+#include "platform/audio/BufferHandover.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,8 +89,7 @@ bool VirtualCaptureInput::Add(DeviceBuffer* buffer) {
     if (!m_open || m_faults.refusesBuffers) return false;
     if (!buffer || !buffer->data || buffer->capacityFrames == 0 || buffer->queued) return false;
     buffer->frames = 0;
-    buffer->done = false;
-    buffer->queued = true;
+    TakeBuffer(buffer);
     m_queue.push_back(buffer);
     return true;
 }
@@ -111,8 +111,7 @@ void VirtualCaptureInput::Reset() {
     // Handed back as they are, partly filled or empty, without a message: the owner may free
     // them as soon as Reset returns.
     for (DeviceBuffer* buffer : m_queue) {
-        buffer->queued = false;
-        std::atomic_ref<bool>(buffer->done).store(true, std::memory_order_release);
+        HandBackBuffer(buffer);
     }
     m_queue.clear();
     m_started = false;
@@ -150,8 +149,7 @@ void VirtualCaptureInput::Hear(int64_t frames) {
         frames -= count;
         if (buffer->frames < buffer->capacityFrames) continue;
         m_queue.pop_front();
-        buffer->queued = false;
-        std::atomic_ref<bool>(buffer->done).store(true, std::memory_order_release);
+        HandBackBuffer(buffer);
         ++m_deliveredBuffers;
         m_dispatcher->Post(m_endpoint,
                            Message{kCaptureDataMessage, 0, reinterpret_cast<intptr_t>(buffer)});

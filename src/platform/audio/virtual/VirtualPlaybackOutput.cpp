@@ -1,4 +1,5 @@
 #include "platform/audio/virtual/VirtualPlaybackOutput.h"
+#include "platform/audio/BufferHandover.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,13 +17,6 @@ bool TakesFormat(const VirtualDeviceFaults& faults, PcmFormat format) {
     if (format.sampleRate < 1 || format.sampleRate > kMaxRate) return false;
     return faults.rates.empty() || std::find(faults.rates.begin(), faults.rates.end(),
                                              format.sampleRate) != faults.rates.end();
-}
-
-// The player's worker tests `done` without the device's lock while the clock's thread may
-// set it, so it is written atomically, after everything else the device changes.
-void HandBack(DeviceBuffer* buffer) {
-    buffer->queued = false;
-    std::atomic_ref<bool>(buffer->done).store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -101,8 +95,7 @@ bool VirtualPlaybackOutput::Write(DeviceBuffer* buffer) {
     if (!m_open || m_faults.refusesBuffers) return false;
     if (!buffer || !buffer->data || buffer->frames > buffer->capacityFrames || buffer->queued)
         return false;
-    buffer->done = false;
-    buffer->queued = true;
+    TakeBuffer(buffer);
     m_queue.push_back(buffer);
     m_writtenFrames.push_back(buffer->frames);
     return true;
@@ -112,7 +105,7 @@ void VirtualPlaybackOutput::Reset() {
     bool handedBack = false;
     {
         std::lock_guard lock(m_mutex);
-        for (DeviceBuffer* buffer : m_queue) HandBack(buffer);
+        for (DeviceBuffer* buffer : m_queue) HandBackBuffer(buffer);
         handedBack = !m_queue.empty();
         m_queue.clear();
         m_frontPlayed = 0;
@@ -144,7 +137,7 @@ bool VirtualPlaybackOutput::Play(int64_t frames) {
         if (m_frontPlayed < buffer->frames) break;
         m_queue.pop_front();
         m_frontPlayed = 0;
-        HandBack(buffer);
+        HandBackBuffer(buffer);
         finished = true;
     }
     m_underrunFrames += static_cast<uint64_t>(frames);
