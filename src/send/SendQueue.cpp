@@ -19,14 +19,6 @@ std::string IdKey(int32_t i) { return store::EntryKey("id", i); }
 
 }  // namespace
 
-std::string RecipientFilePath(const std::string& dataFolder, uint32_t userNumber,
-                              int32_t recipient) {
-    char path[64];
-    std::snprintf(path, sizeof path, "%.8lu/rec%d.dat", static_cast<unsigned long>(userNumber),
-                  recipient);
-    return dataFolder + path;
-}
-
 SendQueue::SendQueue(const store::Installation& installation)
     : m_installation(installation), m_file(installation.dataFolder + "bgsend.dat") {}
 

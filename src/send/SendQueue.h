@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "send/RecipientRecord.h"
 #include "store/DictationQueue.h"
 #include "store/Installation.h"
 
@@ -22,10 +23,6 @@ struct QueueEntry {
 
 inline constexpr std::string_view kQueueFileError =
     "Orvane internal files are read only or corrupt.";
-
-// "<data>NNNNNNNN/rec<K>.dat": recipient K of a user.
-std::string RecipientFilePath(const std::string& dataFolder, uint32_t userNumber,
-                              int32_t recipient);
 
 // The background send queue of an installation: "bgsend.dat" in the data folder, section
 // "bgsend", with "count" and per entry "file%d", "sendto%d" and "id%d"; entry 0 is the head.
