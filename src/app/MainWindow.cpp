@@ -14,6 +14,7 @@
 #include "app/InfoTexts.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTemplate.h"
+#include "app/MainWindowControlTarget.h"
 #include "app/WebLinks.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
@@ -37,12 +38,15 @@ constexpr int kSendStopWaitMs = 5000;
 
 MainWindow::MainWindow(store::Installation& installation, audio::SoundPlayer& player,
                        audio::SoundRecorder& recorder, SendProgressSource& sendSource,
-                       MainWindowHooks hooks)
+                       store::DictationQueue& sendQueue, MainWindowHooks hooks)
     : m_installation(installation),
       m_player(player),
       m_recorder(recorder),
       m_sendSource(sendSource),
+      m_sendQueue(sendQueue),
       m_hooks(std::move(hooks)),
+      m_controlTarget(std::make_unique<MainWindowControlTarget>(*this)),
+      m_controlCommands(std::make_unique<control::ControlCommands>(*m_controlTarget)),
       m_dateOrder(store::LocaleDateOrder()) {}
 
 MainWindow::~MainWindow() {

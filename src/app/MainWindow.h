@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "audio/AudioSource.h"
 #include "audio/PlayerListener.h"
 #include "audio/RecorderListener.h"
+#include "control/ControlCommands.h"
 #include "store/DateOrder.h"
 #include "ui/LModelessDialog.h"
 #include "ui/MenuTemplate.h"
@@ -23,6 +25,7 @@ class SoundRecorder;
 }  // namespace audio
 
 namespace store {
+class DictationQueue;
 struct DictationListing;
 struct Installation;
 }  // namespace store
@@ -38,8 +41,8 @@ namespace app {
 // background send progress. It keeps the current dictation and the transport position the
 // commands work on.
 //
-// Ownership: the installation, player, recorder and send source belong to the caller and must
-// outlive this object; the window attaches itself to the player and the recorder as their
+// Ownership: the installation, player, recorder, send source and send queue belong to the
+// caller and must outlive this object; the window attaches itself to the player and the recorder as their
 // listener while it is open. Main thread only.
 //
 // Run it with Run() (the program's main loop); the loop ends when the window is closed (the
@@ -55,7 +58,7 @@ class MainWindow : public ui::LModelessDialog,
 
     MainWindow(store::Installation& installation, audio::SoundPlayer& player,
                audio::SoundRecorder& recorder, SendProgressSource& sendSource,
-               MainWindowHooks hooks = {});
+               store::DictationQueue& sendQueue, MainWindowHooks hooks = {});
     ~MainWindow() override;
 
     // Opens the window and runs its message loop until the window is gone (RunModeless with
@@ -130,12 +133,23 @@ class MainWindow : public ui::LModelessDialog,
     // --- Dictation commands ---
     // Creates a dictation, lists and selects it and makes it current; insert mode goes off.
     void NewDictation();
-    // Sends to the default recipient; without recipients only tells the author so.
+    // Sends the current dictation to the default recipient, or to the one the author picks;
+    // without recipients only tells the author so.
     void SendDefault();
+    void SendChosen();
+    // Moves the current dictation to the Sent folder and queues it for recipient `recipient`.
+    void SendTo(int32_t recipient);
     // Deletes the current dictation once the author has confirmed it.
     void DeleteCurrent();
     // Gives every selected row the priority (store::kPriorityHigh …) and refreshes it.
     void SetSelectedPriority(std::string_view priority);
+
+    // --- Control commands (keys F5/F9, pedals, hot keys) ---
+    // The press of a control command (control::ControlCommand); true when a release must
+    // follow. The release decides, by how long the press lasted against `holdThresholdMs`,
+    // whether Record or Play latch or stop.
+    bool ExecuteControlCommand(int command);
+    void ReleaseControlCommand(int command, uint32_t holdThresholdMs);
 
     // The current dictation's audio file ("" when none) and number (0 when none).
     const std::string& CurrentDictation() const { return m_currentDictation; }
@@ -152,11 +166,19 @@ class MainWindow : public ui::LModelessDialog,
     virtual void OpenWebAddress(std::string_view address);
     // Whether Ctrl is held while a key message is handled.
     virtual bool ControlKeyDown() const;
+    // Milliseconds of the free-running tick counter that times control-command presses.
+    virtual uint32_t TickCount() const;
+    // How long the "Adding dictation…" notice stands after a send.
+    virtual int SendingNoticeMs() const { return 850; }
 
   private:
+    friend class MainWindowControlTarget;
+
     // Transport and dictation commands by command id; false for other ids.
     bool OnTransportCommand(int id, int code);
     bool OnDictationCommand(int id);
+    // True when the current user has Typist Recipients; otherwise tells the author so.
+    bool RecipientsSetUp();
     // The keyboard map for a key message meant for `window`; true when the key was handled.
     bool OnKey(QWidget* window, uint32_t message, uint32_t key, bool repeat);
     void OnPositionBar(int code, int value);
@@ -194,7 +216,11 @@ class MainWindow : public ui::LModelessDialog,
     audio::SoundPlayer& m_player;
     audio::SoundRecorder& m_recorder;
     SendProgressSource& m_sendSource;
+    store::DictationQueue& m_sendQueue;
     MainWindowHooks m_hooks;
+    // What the control commands do to this window, and the commands with their press time.
+    std::unique_ptr<control::ControlCommandTarget> m_controlTarget;
+    std::unique_ptr<control::ControlCommands> m_controlCommands;
     store::DateOrder m_dateOrder;
 
     std::string m_currentDictation;

@@ -5,13 +5,21 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
+#include "app/SendToRecipientDialog.h"
+#include "control/ControlCommandTable.h"
+#include "platform/WallClock.h"
+#include "send/RecipientRecord.h"
+#include "send/UserRecipients.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/Installation.h"
+#include "store/SentFolder.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
 #include "ui/DialogHost.h"
@@ -42,6 +50,9 @@ bool MainWindow::OnDictationCommand(int id) {
         case kSendButtonId:
             SendDefault();
             return true;
+        case kCmdSendChosen:
+            SendChosen();
+            return true;
         case kCmdDelete:
             DeleteCurrent();
             return true;
@@ -71,15 +82,35 @@ void MainWindow::NewDictation() {
     LoadSelection();
 }
 
+bool MainWindow::RecipientsSetUp() {
+    if (send::RecipientCount(m_installation) >= 1) return true;
+    ui::ShowMessageBox(Window(), kNoRecipientsText, "No Send To Recipients",
+                       ui::kMbOk | ui::kMbIconExclamation);
+    return false;
+}
+
 void MainWindow::SendDefault() {
-    const std::string& userFile = m_installation.user.userFile;
-    if (store::ReadInt(userFile, store::user_dat::kSendCount) < 1) {
-        ui::ShowMessageBox(Window(), kNoRecipientsText, "No Send To Recipients",
-                           ui::kMbOk | ui::kMbIconExclamation);
-        return;
-    }
-    // Handing the dictation to a recipient belongs to the send queue, which is wired up
-    // separately; with recipients there is nothing more to do here yet.
+    if (RecipientsSetUp()) SendTo(send::DefaultRecipient(m_installation));
+}
+
+void MainWindow::SendChosen() {
+    if (m_currentNumber == 0 || !RecipientsSetUp()) return;
+    SendToRecipientDialog chooser(m_installation);
+    if (const std::optional<int32_t> recipient = chooser.Run(Window())) SendTo(*recipient);
+}
+
+void MainWindow::SendTo(int32_t recipient) {
+    if (m_currentNumber == 0) return;
+    Stop();
+    // Stopping may have finished an insert recording; the dictation is whole now.
+    SaveNotesIfChanged();
+    const std::string description =
+        send::DescribeRecipient(send::LoadUserRecipient(m_installation, recipient), false);
+    store::MoveToSent(m_installation.user, m_currentNumber, recipient, description, m_sendQueue);
+    m_currentDictation.clear();
+    m_currentNumber = 0;
+    ShowSendingNotice(Window(), SendingNoticeMs());
+    RefillList();
 }
 
 void MainWindow::DeleteCurrent() {
@@ -108,6 +139,16 @@ void MainWindow::SetSelectedPriority(std::string_view priority) {
         RefreshRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
     }
 }
+
+bool MainWindow::ExecuteControlCommand(int command) {
+    return m_controlCommands->ExecuteControlCommand(command, TickCount());
+}
+
+void MainWindow::ReleaseControlCommand(int command, uint32_t holdThresholdMs) {
+    m_controlCommands->ReleaseControlCommand(command, holdThresholdMs, TickCount());
+}
+
+uint32_t MainWindow::TickCount() const { return platform::TickCountMs(); }
 
 bool MainWindow::ControlKeyDown() const {
     return (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
@@ -156,8 +197,16 @@ bool MainWindow::OnKey(QWidget* window, uint32_t message, uint32_t key, bool rep
             break;
     }
     if (up) {
-        // Record and Play latch on their press; the release is consumed with it.
-        return key == ui::kVkF5 || key == ui::kVkNumpad0 || key == ui::kVkF9 || key == ui::kVkDecimal;
+        // Record and Play stop on the release of a long press and latch after a short one.
+        if (key == ui::kVkF5 || key == ui::kVkNumpad0) {
+            ReleaseControlCommand(control::kRecordCommand, control::kKeyAndPedalHoldMs);
+            return true;
+        }
+        if (key == ui::kVkF9 || key == ui::kVkDecimal) {
+            ReleaseControlCommand(control::kPlayCommand, control::kKeyAndPedalHoldMs);
+            return true;
+        }
+        return false;
     }
     const bool control = ControlKeyDown();
     switch (key) {
@@ -190,14 +239,19 @@ bool MainWindow::OnKey(QWidget* window, uint32_t message, uint32_t key, bool rep
             if (!control) return false;
             SendDefault();
             return true;
+        case ui::kVkR:
+            if (!control) return false;
+            SendChosen();
+            return true;
         case ui::kVkF5:
         case ui::kVkNumpad0:
-            // Holding the key repeats its press, which must not restart the recording.
-            if (!repeat) Record();
+            // A held key repeats its press; only the first one counts, so a device that will
+            // not start is reported once.
+            if (!repeat) ExecuteControlCommand(control::kRecordCommand);
             return true;
         case ui::kVkF9:
         case ui::kVkDecimal:
-            if (!repeat) Play(true);
+            if (!repeat) ExecuteControlCommand(control::kPlayCommand);
             return true;
         case ui::kVkNumpad5:
             Stop();

@@ -13,6 +13,7 @@
 #include "app/LogOnDialog.h"
 #include "app/MainWindow.h"
 #include "app/SendProgressSource.h"
+#include "send/SendQueue.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRole.h"
 #include "app/UserSettingsDialog.h"
@@ -79,9 +80,11 @@ int RunDictationProgram(QApplication& application, bool firstRun) {
     auto player = std::make_unique<audio::SoundPlayer>(backend, dispatcher);
     auto recorder = std::make_unique<audio::SoundRecorder>(backend, dispatcher);
     app::SendProgressSource sendProgress;  // the send worker comes with sending
+    // Sent dictations wait in the queue file until the send worker takes them.
+    send::SendQueue sendQueue(installation);
 
     {
-        app::MainWindow window(installation, *player, *recorder, sendProgress,
+        app::MainWindow window(installation, *player, *recorder, sendProgress, sendQueue,
                                MakeHooks(installation, firstRun));
         QObject::connect(&instance, &app::SingleInstance::activateRequested, [&window] {
             if (QWidget* widget = window.Window()) {

@@ -26,6 +26,7 @@
 #include "audio/TimeFormat.h"
 #include "audio/WaveFile.h"
 #include "platform/Dispatcher.h"
+#include "send/SendQueue.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
@@ -136,7 +137,7 @@ class MainWindowTest : public ::testing::Test {
     }
 
     void Open() {
-        window = std::make_unique<TestMainWindow>(installation, player, recorder, send);
+        window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue);
         ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
     }
 
@@ -164,6 +165,7 @@ class MainWindowTest : public ::testing::Test {
     audio::SoundPlayer player{backend, platform::MainDispatcher()};
     audio::SoundRecorder recorder{backend, platform::MainDispatcher()};
     FakeSendSource send;
+    send::SendQueue sendQueue{installation};
     ui::ScriptedDialogHost host;
     ui::ScopedDialogHost scopedHost{host};
     std::unique_ptr<TestMainWindow> window;
@@ -577,7 +579,7 @@ TEST_F(MainWindowTest, WindowsOfOtherPartsAreReachedThroughTheirHooks) {
         SCOPED_TRACE(c.command);
         calls.clear();
         hooks.firstRunAfterInstall = c.firstRun;
-        window = std::make_unique<TestMainWindow>(installation, player, recorder, send, hooks);
+        window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue, hooks);
         ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
         if (c.command != 0)
             window->SendMessage(ui::kCommandMessage, ui::MakeCommand(c.command, 0), 0);
@@ -607,7 +609,7 @@ TEST_F(MainWindowTest, LogOnRefreshesTheUserLineAndTheList) {
         ASSERT_TRUE(store::CreateUserFolders(installation.user));
         ASSERT_TRUE(store::WriteText(installation.user.userFile, "user", "name", "Bo"));
     };
-    window = std::make_unique<TestMainWindow>(installation, player, recorder, send, hooks);
+    window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue, hooks);
     ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
     ASSERT_EQ(List()->topLevelItemCount(), 1);
     window->SendMessage(ui::kCommandMessage, ui::MakeCommand(app::kCmdLogOn, 0), 0);

@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -23,6 +25,8 @@
 #include "audio/SoundRecorder.h"
 #include "audio/WaveFile.h"
 #include "platform/Dispatcher.h"
+#include "send/RecipientRecord.h"
+#include "send/SendQueue.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
 #include "platform/audio/virtual/VirtualCaptureInput.h"
 #include "store/DictationFiles.h"
@@ -55,15 +59,20 @@ class NoSendSource final : public app::SendProgressSource {
 };
 
 // The main window with Ctrl held or not as the test says, and no popup menus.
+// The main window with Ctrl held or not and the tick counter where the test puts them, no
+// popup menus and no wait after sending.
 class TransportWindow final : public app::MainWindow {
   public:
     using MainWindow::MainWindow;
     bool controlDown = false;
+    uint32_t tickCount = 100000;
 
   protected:
     void ShowPopupMenu(const ui::MenuTemplate&, QPoint) override {}
     void OpenWebAddress(std::string_view) override {}
     bool ControlKeyDown() const override { return controlDown; }
+    uint32_t TickCount() const override { return tickCount; }
+    int SendingNoticeMs() const override { return 0; }
 };
 
 // A quiet ramp that tells neighbouring frames apart, so kept frames can be recognised.
@@ -122,7 +131,7 @@ class MainWindowTransportTest : public ::testing::Test {
         return store::DictationPathsIn(installation.user.currentFolder, number).audio;
     }
     void Open() {
-        window = std::make_unique<TransportWindow>(installation, player, recorder, send);
+        window = std::make_unique<TransportWindow>(installation, player, recorder, send, sendQueue);
         ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
     }
     bool Key(uint32_t key, uint32_t message = ui::kKeyDownMessage) {
@@ -154,6 +163,7 @@ class MainWindowTransportTest : public ::testing::Test {
     audio::SoundPlayer player{backend, platform::MainDispatcher(), playbackWait};
     audio::SoundRecorder recorder{backend, platform::MainDispatcher()};
     NoSendSource send;
+    send::SendQueue sendQueue{installation};
     ui::ScriptedDialogHost host;
     ui::ScopedDialogHost scopedHost{host};
     std::unique_ptr<TransportWindow> window;
@@ -575,6 +585,175 @@ TEST_F(MainWindowTransportTest, SendWithoutRecipientsTellsTheAuthor) {
               "Dialog Box using the Recipient Settings item on the Settings menu and add a New "
               "Recipient.");
     EXPECT_EQ(host.MessageBoxes()[0].style, ui::kMbOk | ui::kMbIconExclamation);
+}
+
+// Two recipients, and a default that names none of them.
+void AddRecipients(const store::Installation& installation) {
+    send::RecipientRecord pat;
+    pat.name = "Pat";
+    pat.email = "pat@example.org";
+    send::RecipientRecord lee;
+    lee.name = "Lee";
+    lee.method = static_cast<uint32_t>(send::SendMethod::kFolder);
+    lee.folder = "/srv/typing";
+    const uint32_t user = installation.user.number;
+    ASSERT_TRUE(send::SaveRecipient(pat, send::RecipientFilePath(installation.dataFolder, user, 0)));
+    ASSERT_TRUE(send::SaveRecipient(lee, send::RecipientFilePath(installation.dataFolder, user, 1)));
+    const std::string& userFile = installation.user.userFile;
+    ASSERT_TRUE(store::WriteInt(userFile, store::user_dat::kSendCount, 2));
+    ASSERT_TRUE(store::WriteInt(userFile, store::user_dat::kSendDefault, 5));
+}
+
+TEST_F(MainWindowTransportTest, SendMovesTheDictationToSentAndQueuesIt) {
+    AddRecipients(installation);
+    const int32_t alpha = AddDictation("Alpha", 8000, 8000);
+    const int32_t beta = AddDictation("Beta", 8000, 8000);
+    Open();
+    ASSERT_EQ(window->CurrentNumber(), beta);
+    // Notes typed but not yet saved travel with the dictation.
+    auto* notes = qobject_cast<QPlainTextEdit*>(window->Control(app::kNotesEditId));
+    ASSERT_NE(notes, nullptr);
+    notes->insertPlainText("urgent");
+    window->Play(true);
+
+    // A default of 5 with two recipients sends to recipient 0.
+    window->controlDown = true;
+    EXPECT_TRUE(Key('S'));
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_TRUE(host.MessageBoxes().empty());
+    const store::DictationPaths sent = store::DictationPathsIn(installation.user.sentFolder, beta);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(sent.audio)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Audio(beta))));
+    EXPECT_EQ(store::LoadNotes(installation.user, beta), "");
+    EXPECT_EQ(testing_support::ReadFile(sent.notes).substr(0, 6), "urgent");
+    EXPECT_EQ(store::ReadText(sent.info, store::info_dat::kSection, store::info_dat::kRecipient),
+              "Pat (pat@example.org)");
+    EXPECT_EQ(store::ReadText(sent.info, store::info_dat::kSection, store::info_dat::kSendStatus),
+              "Sending");
+    ASSERT_EQ(sendQueue.Count(), 1);
+    EXPECT_EQ(sendQueue.Head()->audioFile, sent.audio);
+    EXPECT_EQ(sendQueue.Head()->recipientFile,
+              send::RecipientFilePath(installation.dataFolder, installation.user.number, 0));
+    // The list lost the row and the last one left is current.
+    EXPECT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(window->CurrentNumber(), alpha);
+
+    // Ctrl+R offers the recipients with the default marked and selected; Cancel sends nothing.
+    std::vector<std::string> lines;
+    int selected = -2;
+    host.AnswerModalRun([&](ui::ScriptedDialogHost::ModalRun& run) {
+        auto* list = qobject_cast<QListWidget*>(run.dialog->Control(101));
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < list->count(); ++row)
+            lines.push_back(list->item(row)->text().toStdString());
+        selected = run.dialog->Selection(101);
+    });
+    EXPECT_TRUE(Key('R'));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Pat DEFAULT (pat@example.org)", "Lee (/srv/typing)"}));
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(window->CurrentNumber(), alpha);
+    EXPECT_EQ(sendQueue.Count(), 1);
+
+    // "&Send" with nothing selected stays open; with Lee selected sends there.
+    bool stayedOpen = false;
+    host.AnswerModalRun([&](ui::ScriptedDialogHost::ModalRun& run) {
+        run.dialog->SetSelection(101, -1);
+        run.dialog->SendMessage(ui::kCommandMessage, ui::kIdOk, 0);
+        stayedOpen = run.dialog->Window() != nullptr;
+        run.dialog->SelectListItem(101, 1);
+        run.dialog->SendMessage(ui::kCommandMessage, ui::kIdOk, 0);
+    });
+    window->OnCommand(app::kCmdSendChosen, ui::kButtonClicked);
+    EXPECT_TRUE(stayedOpen);
+    const store::DictationPaths sentAlpha =
+        store::DictationPathsIn(installation.user.sentFolder, alpha);
+    EXPECT_EQ(store::ReadText(sentAlpha.info, store::info_dat::kSection, store::info_dat::kRecipient),
+              "Lee (/srv/typing)");
+    EXPECT_EQ(sendQueue.Count(), 2);
+    EXPECT_EQ(window->CurrentNumber(), 0);
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_EQ(host.UnusedAnswers(), 0u);
+}
+
+// --- Record and Play from F5 and F9: hold to talk, tap to latch ---
+
+TEST_F(MainWindowTransportTest, HeldRecordAndPlayStopOnReleaseAndTapsLatch) {
+    struct Case {
+        uint32_t key;
+        uint32_t heldMs;
+        bool runsAfterRelease;
+    };
+    // F5, keypad 0, F9 and the keypad's decimal point; 500 ms is still a tap.
+    const Case cases[] = {{116, 2000, false}, {116, 200, true},  {96, 500, true},
+                          {96, 501, false},   {120, 2000, false}, {120, 200, true},
+                          {110, 800, false},  {110, 0, true}};
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " held " << c.heldMs);
+        const bool record = c.key == 116 || c.key == 96;
+        auto running = [&] {
+            return record ? recorder.GetState() != audio::SoundRecorder::State::Stopped
+                          : player.IsOpen();
+        };
+        window->Stop();
+        window->SetPosition(0);
+        EXPECT_TRUE(Key(c.key));
+        EXPECT_TRUE(running());
+        window->tickCount += c.heldMs;
+        EXPECT_TRUE(Key(c.key, ui::kKeyUpMessage));
+        EXPECT_EQ(running(), c.runsAfterRelease);
+        if (!c.runsAfterRelease) continue;
+        // Latched: the next tap stops it, however short.
+        window->tickCount += 3000;
+        EXPECT_TRUE(Key(c.key));
+        EXPECT_TRUE(running());
+        EXPECT_TRUE(Key(c.key, ui::kKeyUpMessage));
+        EXPECT_FALSE(running());
+    }
+}
+
+TEST_F(MainWindowTransportTest, ControlCommandsReachTheWindow) {
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    // Indexes outside the table do nothing and want no release.
+    for (const int command : {-1, 0, 11, 1000}) {
+        EXPECT_FALSE(window->ExecuteControlCommand(command));
+        window->ReleaseControlCommand(command, 500);
+        EXPECT_FALSE(player.IsOpen());
+        EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    }
+    window->SetPosition(30000);
+    EXPECT_FALSE(window->ExecuteControlCommand(5));  // go to start
+    EXPECT_EQ(window->CurrentPosition(), 0);
+    EXPECT_FALSE(window->ExecuteControlCommand(6));  // go to end
+    EXPECT_EQ(window->CurrentPosition(), 100000);
+
+    // Record latched by a tap; Play tapped while it records stops it and latches playback.
+    EXPECT_TRUE(window->ExecuteControlCommand(3));
+    window->ReleaseControlCommand(3, 820);
+    EXPECT_NE(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    window->tickCount += 100;
+    EXPECT_TRUE(window->ExecuteControlCommand(4));
+    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    EXPECT_TRUE(player.IsOpen());
+    window->ReleaseControlCommand(4, 820);
+    EXPECT_TRUE(player.IsOpen());
+
+    // Fast Forward winds while held and then plays on.
+    EXPECT_TRUE(window->ExecuteControlCommand(8));
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 17);
+    window->ReleaseControlCommand(8, 500);
+    EXPECT_TRUE(player.IsOpen());
+
+    // New dictation, and Send without recipients only tells the author.
+    const int32_t before = window->CurrentNumber();
+    EXPECT_FALSE(window->ExecuteControlCommand(9));
+    EXPECT_NE(window->CurrentNumber(), before);
+    EXPECT_FALSE(window->ExecuteControlCommand(10));
+    ASSERT_EQ(host.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host.MessageBoxes()[0].title, "No Send To Recipients");
 }
 
 }  // namespace

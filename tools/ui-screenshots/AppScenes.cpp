@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowTemplate.h"
 #include "app/SendProgressSource.h"
+#include "send/SendQueue.h"
 #include "app/UserSettingsDialog.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
@@ -90,7 +91,8 @@ QPixmap MainWindowScene(bool withDictations) {
     audio::SoundPlayer player(backend, platform::MainDispatcher());
     audio::SoundRecorder recorder(backend, platform::MainDispatcher());
     app::SendProgressSource noSending;
-    app::MainWindow window(sample.installation, player, recorder, noSending);
+    send::SendQueue sendQueue(sample.installation);
+    app::MainWindow window(sample.installation, player, recorder, noSending, sendQueue);
     if (!ui::CreateModeless(window, nullptr, app::MainWindowTemplate())) return {};
     Settle();
     const QPixmap picture = window.Window()->grab();
