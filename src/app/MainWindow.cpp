@@ -85,6 +85,7 @@ void MainWindow::OnInitDialog() {
     MakeHoldButton(kFastForwardButtonId);
     SetImage(kRecordButtonId, 5);
     SetImage(kDockButtonId, 20);
+    EnableWiredWindows();
 
     m_playSpeed = store::ReadInt(m_installation.settingsFile, store::settings_ini::kPlaySpeed);
     if (m_playSpeed < 0 || m_playSpeed > 2) m_playSpeed = 1;
@@ -104,6 +105,16 @@ void MainWindow::OnInitDialog() {
     } else if (m_hooks.showSplash) {
         m_hooks.showSplash(Window());
     }
+}
+
+void MainWindow::EnableWiredWindows() {
+    const bool dock = static_cast<bool>(m_hooks.openDock);
+    EnableMenuItem(kCmdOpenDock, dock);
+    EnableControl(kDockButtonId, dock);
+    EnableMenuItem(kCmdViewSentWork, static_cast<bool>(m_hooks.runSentWork));
+    EnableMenuItem(kCmdRecoverSent, static_cast<bool>(m_hooks.runSentWork));
+    EnableMenuItem(kCmdHardwareSettings, static_cast<bool>(m_hooks.runHardwareSettings));
+    EnableMenuItem(kCmdRecipientSettings, static_cast<bool>(m_hooks.runRecipientSettings));
 }
 
 void MainWindow::OnDestroy() {
@@ -137,6 +148,12 @@ void MainWindow::OnCommand(int id, int code) {
             return;
         case kCmdUserSettings:
             if (m_hooks.runUserSettings) m_hooks.runUserSettings(Window());
+            return;
+        case kCmdHardwareSettings:
+            if (m_hooks.runHardwareSettings) m_hooks.runHardwareSettings(Window());
+            return;
+        case kCmdRecipientSettings:
+            if (m_hooks.runRecipientSettings) m_hooks.runRecipientSettings(Window());
             return;
         case kCmdHelpContents:
             OnHelp();

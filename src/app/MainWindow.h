@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QPoint>
 
@@ -139,6 +140,14 @@ class MainWindow : public ui::LModelessDialog,
     void SendChosen();
     // Moves the current dictation to the Sent folder and queues it for recipient `recipient`.
     void SendTo(int32_t recipient);
+    // Loads WAV or MP3 files the author picks as new dictations, one after the other until one
+    // fails; with `andSend` each goes to the default recipient (or is listed when there are
+    // no recipients).
+    void LoadAudioFiles(bool andSend);
+    // Opens the Dock window (or brings it forward).
+    void OpenDock();
+    // The sent-work window: viewing, or recovering sent dictations into the list.
+    void RunSentWork(bool recover);
     // Deletes the current dictation once the author has confirmed it.
     void DeleteCurrent();
     // Gives every selected row the priority (store::kPriorityHigh …) and refreshes it.
@@ -166,6 +175,10 @@ class MainWindow : public ui::LModelessDialog,
     virtual void OpenWebAddress(std::string_view address);
     // Whether Ctrl is held while a key message is handled.
     virtual bool ControlKeyDown() const;
+    // The platform's open-file dialog for one or more existing WAV or MP3 files of one folder,
+    // starting in `folder`; nothing when the author cancels.
+    virtual std::vector<std::string> ChooseAudioFiles(const std::string& title,
+                                                      const std::string& folder);
     // Milliseconds of the free-running tick counter that times control-command presses.
     virtual uint32_t TickCount() const;
     // How long the "Adding dictation…" notice stands after a send.
@@ -209,6 +222,8 @@ class MainWindow : public ui::LModelessDialog,
     void SetImage(int id, int image);
     void SetUpPositionDisplay();
     void SetUpTooltips();
+    // Greys the menu items and buttons of windows the program has not wired up.
+    void EnableWiredWindows();
     void ConnectInfoLineMenu();
     std::string CurrentInfoFile() const;
 

@@ -1,15 +1,18 @@
 // The main window's dictation commands and its keyboard map.
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "app/LoadFileJob.h"
 #include "app/MainWindowIds.h"
 #include "app/SendToRecipientDialog.h"
 #include "control/ControlCommandTable.h"
@@ -52,6 +55,22 @@ bool MainWindow::OnDictationCommand(int id) {
             return true;
         case kCmdSendChosen:
             SendChosen();
+            return true;
+        case kCmdOpenDock:
+        case kDockButtonId:
+            OpenDock();
+            return true;
+        case kCmdViewSentWork:
+            RunSentWork(false);
+            return true;
+        case kCmdRecoverSent:
+            RunSentWork(true);
+            return true;
+        case kCmdLoadAudio:
+            LoadAudioFiles(false);
+            return true;
+        case kCmdLoadAndSendAudio:
+            LoadAudioFiles(true);
             return true;
         case kCmdDelete:
             DeleteCurrent();
@@ -110,6 +129,56 @@ void MainWindow::SendTo(int32_t recipient) {
     m_currentDictation.clear();
     m_currentNumber = 0;
     ShowSendingNotice(Window(), SendingNoticeMs());
+    RefillList();
+}
+
+std::vector<std::string> MainWindow::ChooseAudioFiles(const std::string& title,
+                                                     const std::string& folder) {
+    // Both cases of the extensions, since file names here are case-sensitive.
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        Window(), QString::fromStdString(title), QString::fromStdString(folder),
+        "Wave or MP3 Files (*.wav *.mp3 *.WAV *.MP3 *.Wav *.Mp3)");
+    std::vector<std::string> files;
+    for (const QString& file : chosen) files.push_back(file.toStdString());
+    return files;
+}
+
+void MainWindow::LoadAudioFiles(bool andSend) {
+    const std::string& settings = m_installation.settingsFile;
+    const std::vector<std::string> files =
+        ChooseAudioFiles(andSend ? "Load and Send File(s)" : "Load File(s)",
+                         store::ReadText(settings, store::settings_ini::kLoadFolder));
+    if (files.empty()) return;
+    for (const std::string& file : files) {
+        LoadFileJob job(m_installation.user, file);
+        const auto number = static_cast<int32_t>(job.Run(Window()));
+        if (number == 0) break;
+        if (andSend && RecipientsSetUp()) {
+            const int32_t recipient = send::DefaultRecipient(m_installation);
+            const std::string description = send::DescribeRecipient(
+                send::LoadUserRecipient(m_installation, recipient), false);
+            store::MoveToSent(m_installation.user, number, recipient, description, m_sendQueue);
+        } else {
+            AddRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
+        }
+    }
+    // The next load starts where these files came from.
+    const std::string folder = std::filesystem::path(files.front()).parent_path().string();
+    static_cast<void>(store::WriteText(settings, store::settings_ini::kLoadFolder, folder));
+}
+
+void MainWindow::OpenDock() {
+    if (m_hooks.openDock) m_hooks.openDock(Window());
+}
+
+void MainWindow::RunSentWork(bool recover) {
+    Stop();
+    if (!m_hooks.runSentWork) return;
+    if (!m_hooks.runSentWork(Window(), recover) || !recover) return;
+    // Recovered dictations may replace the current one's files.
+    SaveNotesIfChanged();
+    m_currentDictation.clear();
+    m_currentNumber = 0;
     RefillList();
 }
 
@@ -242,6 +311,18 @@ bool MainWindow::OnKey(QWidget* window, uint32_t message, uint32_t key, bool rep
         case ui::kVkR:
             if (!control) return false;
             SendChosen();
+            return true;
+        case ui::kVkD:
+            if (!control) return false;
+            OpenDock();
+            return true;
+        case ui::kVkO:
+            if (!control) return false;
+            RunSentWork(true);
+            return true;
+        case ui::kVkW:
+            if (!control) return false;
+            RunSentWork(false);
             return true;
         case ui::kVkF5:
         case ui::kVkNumpad0:

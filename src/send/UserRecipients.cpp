@@ -13,7 +13,8 @@ int32_t RecipientCount(const store::Installation& installation) {
 }
 
 int32_t DefaultRecipient(const store::Installation& installation) {
-    const int32_t chosen = store::ReadInt(installation.user.userFile, store::user_dat::kSendDefault);
+    const int32_t chosen =
+        store::ReadInt(installation.user.userFile, store::user_dat::kSendDefault);
     return chosen >= 0 && chosen < RecipientCount(installation) ? chosen : 0;
 }
 

@@ -33,6 +33,7 @@
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
+#include "store/SentFolder.h"
 #include "support/TestFolder.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogWindow.h"
@@ -545,6 +546,11 @@ TEST_F(MainWindowTest, DictationCommandsAreGreyedWithoutACurrentDictation) {
         }
         // Commands that need no dictation stay available.
         EXPECT_TRUE(window->WindowObject()->MenuAction(app::kCmdNew)->isEnabled());
+        EXPECT_TRUE(window->WindowObject()->MenuAction(app::kCmdLoadAudio)->isEnabled());
+        // Windows the program has not wired up are greyed.
+        for (const int id : {1011, 1021, 1022, 3001, 3002})
+            EXPECT_FALSE(window->WindowObject()->MenuAction(id)->isEnabled()) << id;
+        EXPECT_FALSE(window->Control(app::kDockButtonId)->isEnabled());
         window->DestroyWindow();
     }
 }
@@ -563,6 +569,14 @@ TEST_F(MainWindowTest, WindowsOfOtherPartsAreReachedThroughTheirHooks) {
     hooks.openHelpContents = record("help");
     hooks.showSplash = record("splash");
     hooks.runWelcomeWizard = record("welcome");
+    hooks.openDock = record("dock");
+    hooks.runHardwareSettings = record("hardware");
+    hooks.runRecipientSettings = record("recipients");
+    hooks.runSentWork = [&calls, this](QWidget* owner, bool recover) {
+        EXPECT_EQ(owner, window->Window());
+        calls.emplace_back(recover ? "recover sent" : "view sent");
+        return true;
+    };
     struct Case {
         bool firstRun;
         int command;  // 0: only opening
@@ -574,6 +588,12 @@ TEST_F(MainWindowTest, WindowsOfOtherPartsAreReachedThroughTheirHooks) {
         {false, app::kCmdUserSettings, {"splash", "user settings"}},
         {false, app::kCmdAbout, {"splash", "about"}},
         {false, app::kCmdHelpContents, {"splash", "help"}},
+        {false, app::kCmdOpenDock, {"splash", "dock"}},
+        {false, app::kDockButtonId, {"splash", "dock"}},
+        {false, app::kCmdViewSentWork, {"splash", "view sent"}},
+        {false, app::kCmdRecoverSent, {"splash", "recover sent"}},
+        {false, app::kCmdHardwareSettings, {"splash", "hardware"}},
+        {false, app::kCmdRecipientSettings, {"splash", "recipients"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -616,6 +636,30 @@ TEST_F(MainWindowTest, LogOnRefreshesTheUserLineAndTheList) {
     EXPECT_EQ(window->GetControlText(app::kLoggedOnId), "Logged on as [Bo]");
     EXPECT_EQ(List()->topLevelItemCount(), 0);
     EXPECT_EQ(window->CurrentDictation(), "");
+}
+
+TEST_F(MainWindowTest, RecoveringSentDictationsRefillsTheListOnlyAfterOk) {
+    const int32_t kept = AddDictation("Kept");
+    const int32_t sentAway = AddDictation("Sent away");
+    store::MoveToSent(installation.user, sentAway, 0, "Pat (pat@example.org)", sendQueue);
+    bool answer = false;
+    app::MainWindowHooks hooks;
+    hooks.runSentWork = [&](QWidget*, bool recover) {
+        EXPECT_TRUE(recover);
+        store::RecoverFromSent(installation.user, sentAway);
+        return answer;
+    };
+    window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue, hooks);
+    ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+    // Cancelled: the list is not touched.
+    window->SendMessage(ui::kCommandMessage, ui::MakeCommand(app::kCmdRecoverSent, 0), 0);
+    EXPECT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(window->CurrentNumber(), kept);
+    answer = true;
+    window->SendMessage(ui::kCommandMessage, ui::MakeCommand(app::kCmdRecoverSent, 0), 0);
+    EXPECT_EQ(List()->topLevelItemCount(), 2);
+    EXPECT_EQ(window->CurrentNumber(), sentAway);  // the last row in name order
 }
 
 }  // namespace

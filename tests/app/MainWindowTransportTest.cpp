@@ -73,6 +73,15 @@ class TransportWindow final : public app::MainWindow {
     bool ControlKeyDown() const override { return controlDown; }
     uint32_t TickCount() const override { return tickCount; }
     int SendingNoticeMs() const override { return 0; }
+    std::vector<std::string> ChooseAudioFiles(const std::string& title,
+                                              const std::string& folder) override {
+        fileDialogs.push_back(title + " in " + folder);
+        return chosenFiles;
+    }
+
+  public:
+    std::vector<std::string> chosenFiles;
+    std::vector<std::string> fileDialogs;
 };
 
 // A quiet ramp that tells neighbouring frames apart, so kept frames can be recognised.
@@ -754,6 +763,58 @@ TEST_F(MainWindowTransportTest, ControlCommandsReachTheWindow) {
     EXPECT_FALSE(window->ExecuteControlCommand(10));
     ASSERT_EQ(host.MessageBoxes().size(), 1u);
     EXPECT_EQ(host.MessageBoxes()[0].title, "No Send To Recipients");
+}
+
+// --- Loading WAV files ---
+
+TEST_F(MainWindowTransportTest, LoadStopsAtTheFirstFileThatFailsAndRemembersTheFolder) {
+    TestFolder source;
+    WriteRampWave(source.Path("Morning.wav"), 11025, 11025);
+    WriteRampWave(source.Path("Evening.WAV"), 8000, 16000);
+    Open();
+    window->chosenFiles = {source.Path("Morning.wav"), source.Path("Missing.wav"),
+                           source.Path("Evening.WAV")};
+    window->OnCommand(app::kCmdLoadAudio, ui::kButtonClicked);
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(List()->topLevelItem(0)->text(0).toStdString(), "Morning");
+    EXPECT_EQ(window->fileDialogs, std::vector<std::string>{"Load File(s) in "});
+    uint32_t rate = 0;
+    uint32_t fullScale = 0;
+    EXPECT_EQ(ReadAll(Audio(1), &rate, &fullScale).size(), 11025u);
+    EXPECT_EQ(rate, 11025u);
+    EXPECT_EQ(store::ReadInt(installation.user.userFile, store::user_dat::kNextNumber), 2);
+
+    // The next dialog starts in that folder; cancelling it loads nothing.
+    window->chosenFiles.clear();
+    window->OnCommand(app::kCmdLoadAndSendAudio, ui::kButtonClicked);
+    EXPECT_EQ(window->fileDialogs.back(),
+              "Load and Send File(s) in " + source.Path().substr(0, source.Path().size() - 1));
+    EXPECT_EQ(List()->topLevelItemCount(), 1);
+}
+
+TEST_F(MainWindowTransportTest, LoadAndSendQueuesEachFileOrListsItWithoutRecipients) {
+    TestFolder source;
+    WriteRampWave(source.Path("One.wav"), 8000, 8000);
+    WriteRampWave(source.Path("Two.wav"), 8000, 8000);
+    Open();
+    window->chosenFiles = {source.Path("One.wav"), source.Path("Two.wav")};
+    window->OnCommand(app::kCmdLoadAndSendAudio, ui::kButtonClicked);
+    ASSERT_EQ(host.MessageBoxes().size(), 2u);
+    EXPECT_EQ(host.MessageBoxes()[1].title, "No Send To Recipients");
+    EXPECT_EQ(List()->topLevelItemCount(), 2);
+    EXPECT_EQ(sendQueue.Count(), 0);
+
+    AddRecipients(installation);
+    window->OnCommand(app::kCmdLoadAndSendAudio, ui::kButtonClicked);
+    EXPECT_EQ(host.MessageBoxes().size(), 2u);
+    EXPECT_EQ(List()->topLevelItemCount(), 2);
+    ASSERT_EQ(sendQueue.Count(), 2);
+    const store::DictationPaths sent = store::DictationPathsIn(installation.user.sentFolder, 4);
+    EXPECT_EQ(sendQueue.Head()->audioFile,
+              store::DictationPathsIn(installation.user.sentFolder, 3).audio);
+    EXPECT_EQ(store::ReadText(sent.info, store::info_dat::kSection, store::info_dat::kName), "Two");
+    EXPECT_EQ(store::ReadText(sent.info, store::info_dat::kSection, store::info_dat::kRecipient),
+              "Pat (pat@example.org)");
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "app/LoadFileJob.h"
+
+#include <utility>
+
+#include "import/LoadAudioFile.h"
+
+namespace app {
+
+LoadFileJob::LoadFileJob(const store::CurrentUserRecord& user, std::string path)
+    : LProgressDialog("Load File"), m_user(user), m_path(std::move(path)) {}
+
+uint32_t LoadFileJob::DoWork() {
+    SetText("Loading File", 0);
+    SetText("Please wait...", 1);
+    SetProgress(0.0);
+    const int32_t number = import::LoadAudioFile(m_user, m_path, [this](double fraction) {
+        SetProgress(fraction);
+        return !PumpMessages();
+    });
+    return static_cast<uint32_t>(number);
+}
+
+}  // namespace app
