@@ -80,6 +80,23 @@ class FieldWriter {
     std::string m_bytes;
 };
 
+// The fields after the version word, in file order, read into or written from `record`;
+// version-0 files lack the flags and the key.
+template <typename Fields, typename Record>
+void TransferFields(Fields& fields, Record& record, uint32_t version) {
+    if (version >= 1) fields.Word(record.flags);
+    fields.Text(record.name, kNameBytes);
+    fields.Word(record.method);
+    fields.Text(record.email, kEmailBytes);
+    fields.Text(record.folder, kFolderBytes);
+    fields.Text(record.server, kServerBytes);
+    fields.Text(record.user, kUserBytes);
+    fields.Text(record.password, kPasswordBytes);
+    fields.Text(record.directory, kDirectoryBytes);
+    if (version >= 1) fields.Text(record.key, kKeyBytes);
+    fields.Bytes(record.audioFormat);
+}
+
 uint32_t LittleEndianWord(const uint8_t* bytes) {
     return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
            uint32_t{bytes[3]} << 24;
@@ -118,25 +135,11 @@ bool LoadRecipient(RecipientRecord& record, const std::string& path) {
     FieldReader fields(bytes);
     fields.Word(read.version);
     if (read.version >= 2) return false;
-    if (read.version >= 1) {
-        fields.Word(read.flags);
-    } else {
+    if (read.version == 0) {
         read.flags = 0;
-    }
-    fields.Text(read.name, kNameBytes);
-    fields.Word(read.method);
-    fields.Text(read.email, kEmailBytes);
-    fields.Text(read.folder, kFolderBytes);
-    fields.Text(read.server, kServerBytes);
-    fields.Text(read.user, kUserBytes);
-    fields.Text(read.password, kPasswordBytes);
-    fields.Text(read.directory, kDirectoryBytes);
-    if (read.version >= 1) {
-        fields.Text(read.key, kKeyBytes);
-    } else {
         read.key.clear();
     }
-    fields.Bytes(read.audioFormat);
+    TransferFields(fields, read, read.version);
     record = std::move(read);
     return true;
 }
@@ -144,17 +147,7 @@ bool LoadRecipient(RecipientRecord& record, const std::string& path) {
 bool SaveRecipient(const RecipientRecord& record, const std::string& path) {
     FieldWriter fields;
     fields.Word(1);
-    fields.Word(record.flags);
-    fields.Text(record.name, kNameBytes);
-    fields.Word(record.method);
-    fields.Text(record.email, kEmailBytes);
-    fields.Text(record.folder, kFolderBytes);
-    fields.Text(record.server, kServerBytes);
-    fields.Text(record.user, kUserBytes);
-    fields.Text(record.password, kPasswordBytes);
-    fields.Text(record.directory, kDirectoryBytes);
-    fields.Text(record.key, kKeyBytes);
-    fields.Bytes(record.audioFormat);
+    TransferFields(fields, record, 1);
     if (!platform::ReplaceFileContents(path, fields.Image())) return false;
     return ::chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0;
 }
