@@ -47,23 +47,23 @@ const ui::DialogTemplate& SendToRecipientDialog::Template() {
     static const ui::DialogTemplate dialogTemplate{
         .id = kTemplateId,
         .caption = "Send To Recipient",
-        .rect = {0, 0, 232, 120},
+        .rect = {0, 0, 300, 120},
         .style = ui::kDialogCentered,
         .fontPoints = 9,
         .controls =
             {
                 {.kind = ControlKind::kStatic,
-                 .rect = {7, 7, 160, 9},
+                 .rect = {7, 7, 228, 9},
                  .text = "Send the dictation to this Typist Recipient:"},
-                {.kind = ControlKind::kListBox, .id = kRecipientListId, .rect = {7, 19, 160, 94}},
+                {.kind = ControlKind::kListBox, .id = kRecipientListId, .rect = {7, 19, 228, 94}},
                 {.kind = ControlKind::kPushButton,
                  .id = ui::kIdOk,
-                 .rect = {175, 19, 50, 14},
+                 .rect = {243, 19, 50, 14},
                  .text = "&Send",
                  .style = ui::kDefaultButton},
                 {.kind = ControlKind::kPushButton,
                  .id = ui::kIdCancel,
-                 .rect = {175, 37, 50, 14},
+                 .rect = {243, 37, 50, 14},
                  .text = "Cancel"},
             },
     };

@@ -10,13 +10,15 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowTemplate.h"
 #include "app/SendProgressSource.h"
-#include "send/SendQueue.h"
+#include "app/SendToRecipientDialog.h"
 #include "app/UserSettingsDialog.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
 #include "audio/WaveFile.h"
 #include "platform/Dispatcher.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
+#include "send/RecipientRecord.h"
+#include "send/SendQueue.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/ProfileValues.h"
@@ -36,6 +38,30 @@ public:
         (void)store::WriteText(installation.user.userFile, store::user_dat::kEmail, "ann@example.org");
         (void)store::WriteText(installation.user.userFile, store::user_dat::kCompany, "Northside Clinic");
         if (withDictations) AddDictations();
+    }
+
+    void AddRecipients() {
+        const struct {
+            const char* name;
+            send::SendMethod method;
+            const char* detail;
+        } recipients[] = {
+            {"Carol (typing pool)", send::SendMethod::kEmail, "typing@northside.example"},
+            {"Office share", send::SendMethod::kFolder, "/srv/dictations/incoming"},
+            {"Transcribe Ltd", send::SendMethod::kFtp, "ftp.transcribe.example"},
+        };
+        int32_t index = 0;
+        for (const auto& recipient : recipients) {
+            send::RecipientRecord record;
+            record.name = recipient.name;
+            record.method = static_cast<uint32_t>(recipient.method);
+            record.email = record.folder = record.server = recipient.detail;
+            (void)send::SaveRecipient(record, send::RecipientFilePath(installation.dataFolder,
+                                                                      installation.user.number,
+                                                                      index++));
+        }
+        (void)store::WriteInt(installation.user.userFile, store::user_dat::kSendCount, index);
+        (void)store::WriteInt(installation.user.userFile, store::user_dat::kSendDefault, 1);
     }
 private:
     QTemporaryDir m_folder;  // first: everything below lives in it
@@ -101,8 +127,9 @@ QPixmap MainWindowScene(bool withDictations) {
 }
 
 template <typename Dialog>
-QPixmap DialogScene(const ui::DialogTemplate& dialogTemplate) {
+QPixmap DialogScene(const ui::DialogTemplate& dialogTemplate, bool withRecipients = false) {
     SampleInstallation sample(false);
+    if (withRecipients) sample.AddRecipients();
     Dialog dialog(sample.installation);
     if (!ui::CreateModeless(dialog, nullptr, dialogTemplate)) return {};
     Settle();
@@ -118,6 +145,9 @@ QPixmap MainWindowScene() { return MainWindowScene(true); }
 QPixmap LogOnScene() { return DialogScene<app::LogOnDialog>(app::LogOnDialog::Template()); }
 QPixmap UserSettingsScene() {
     return DialogScene<app::UserSettingsDialog>(app::UserSettingsDialog::Template());
+}
+QPixmap SendToRecipientScene() {
+    return DialogScene<app::SendToRecipientDialog>(app::SendToRecipientDialog::Template(), true);
 }
 
 }  // namespace screenshots

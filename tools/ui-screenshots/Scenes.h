@@ -11,5 +11,6 @@ QPixmap MainWindowEmptyScene();
 QPixmap MainWindowScene();
 QPixmap LogOnScene();
 QPixmap UserSettingsScene();
+QPixmap SendToRecipientScene();
 
 }  // namespace screenshots

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
         {"main-window.png", screenshots::MainWindowScene},
         {"log-on.png", screenshots::LogOnScene},
         {"user-settings.png", screenshots::UserSettingsScene},
+        {"send-to-recipient.png", screenshots::SendToRecipientScene},
     };
     int status = 0;
     for (const auto& [name, scene] : scenes) {
