@@ -29,6 +29,7 @@
 #include "send/SendQueue.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
 #include "platform/audio/virtual/VirtualCaptureInput.h"
+#include "platform/audio/virtual/VirtualPlaybackOutput.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/Installation.h"
@@ -299,10 +300,18 @@ TEST_F(MainWindowTransportTest, HeldF7WhilePlayingWindsBackAndPlaysOnWhenRelease
     // Winding backwards starts half a second before the place that was playing.
     EXPECT_LE(window->CurrentPosition(), 45000);
     EXPECT_GT(window->CurrentPosition(), 40000);
+    // It is heard while the key is held.
+    platform::audio::VirtualPlaybackOutput& output = *backend.Playback(0);
+    output.ClearPlayed();
+    PlayFor(300);
+    const std::vector<int16_t> heard = output.Played();
+    EXPECT_GT(heard.size(), 2000u);
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](int16_t v) { return v != 0; }));
     const int32_t reached = window->CurrentPosition();
     EXPECT_TRUE(Key(118, ui::kKeyUpMessage));
     EXPECT_TRUE(player.IsOpen());
-    EXPECT_EQ(window->CurrentPosition(), reached);
+    // Plays on from there (within the tick that frames and ticks round to).
+    EXPECT_NEAR(window->CurrentPosition(), reached, 1);
     EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 17);
     // Playing on is normal playback again: another F7 winds once more.
     EXPECT_TRUE(Key(118));
