@@ -209,6 +209,9 @@ class MainWindow : public ui::LModelessDialog,
     // Once the recorder has stopped: splices the insert recording into the dictation under a
     // progress window and removes the temporary files. Nothing without an insert recording.
     void FinishInsertRecording();
+    // Keeps a recording that could not be inserted as a new dictation and tells the author;
+    // false when even that failed (the file is then left where it is, and named).
+    bool KeepUnplacedRecording(const std::string& recording);
     void OnTimer(int id);
     void ShowNextInfo();
     void ShowBackgroundError();

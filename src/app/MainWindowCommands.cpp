@@ -121,7 +121,9 @@ void MainWindow::SendChosen() {
 void MainWindow::SendTo(int32_t recipient) {
     if (m_currentNumber == 0) return;
     Stop();
-    // Stopping may have finished an insert recording; the dictation is whole now.
+    // Stopping may have finished an insert recording under a progress window, during which the
+    // window may have been closed and forgotten its dictation.
+    if (m_currentNumber == 0 || !Window()) return;
     SaveNotesIfChanged();
     const std::string description =
         send::DescribeRecipient(send::LoadUserRecipient(m_installation, recipient), false);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/MainWindow.h"
@@ -19,7 +21,10 @@
 #include "audio/SoundRecorder.h"
 #include "audio/SpeedChanger.h"
 #include "audio/WaveFile.h"
+#include "import/LoadAudioFile.h"
+#include "store/DictationFiles.h"
 #include "store/DictationList.h"
+#include "store/DictationRecord.h"
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
@@ -57,6 +62,9 @@ constexpr const char* kRecordErrorText =
     "the sound card is being used by another application. Please check the Hardware Settings.";
 constexpr const char* kSoundDeviceErrorTitle = "Sound Device Error";
 
+// The name of a dictation made from a recording that could not be inserted.
+constexpr std::string_view kUnplacedRecordingName = "Recording not inserted";
+
 int32_t ClampTicks(int64_t ticks) {
     return static_cast<int32_t>(std::clamp<int64_t>(ticks, 0, INT32_MAX));
 }
@@ -81,11 +89,23 @@ class InsertProgressDialog final : public ui::LProgressDialog, public audio::Ins
           m_insertTicks(insertTicks),
           m_tail(std::move(tail)) {}
 
+    // Run's results: the task's outcome, and 0 when it never ran.
+    static constexpr uint32_t kInserted = 1;
+    static constexpr uint32_t kCancelled = 2;
+    static constexpr uint32_t kFailed = 3;
+
     uint32_t DoWork() override {
-        SetText("Inserting the recording...", 0);
-        const audio::InsertResult result =
-            audio::InsertRecording(m_dictation, m_recording, m_insertTicks, m_tail, *this);
-        return result == audio::InsertResult::Done ? 1 : 0;
+        SetText("Inserting Recording", 0);
+        SetText("Please wait...", 1);
+        switch (audio::InsertRecording(m_dictation, m_recording, m_insertTicks, m_tail, *this)) {
+            case audio::InsertResult::Done:
+                return kInserted;
+            case audio::InsertResult::Cancelled:
+                return kCancelled;
+            case audio::InsertResult::Failed:
+                break;
+        }
+        return kFailed;
     }
     void SetProgress(double fraction) override {
         LProgressDialog::SetProgress(fraction);
@@ -255,18 +275,45 @@ void MainWindow::FinishInsertRecording() {
     if (m_insertRecording.empty()) return;
     const std::string recording = std::exchange(m_insertRecording, std::string());
     const std::string dictation = std::exchange(m_insertDictation, std::string());
-    const std::string tail = TemporaryFilePath();
-    if (!tail.empty() && !dictation.empty()) {
-        if (!QFileInfo::exists(QString::fromStdString(dictation))) {
-            // A dictation without sound yet simply becomes the recording.
-            QFile::copy(QString::fromStdString(recording), QString::fromStdString(dictation));
-        } else {
-            InsertProgressDialog dialog(dictation, recording, m_insertPosition, tail);
-            dialog.Run(Window());
-        }
+    if (dictation.empty()) {
+        QFile::remove(QString::fromStdString(recording));
+        return;
     }
-    QFile::remove(QString::fromStdString(recording));
+    bool placed = false;
+    const std::string tail = TemporaryFilePath();
+    if (!QFileInfo::exists(QString::fromStdString(dictation))) {
+        // A dictation without sound yet simply becomes the recording.
+        placed = QFile::copy(QString::fromStdString(recording), QString::fromStdString(dictation));
+    } else if (!tail.empty()) {
+        InsertProgressDialog dialog(dictation, recording, m_insertPosition, tail);
+        const uint32_t outcome = dialog.Run(Window());
+        // Cancelling is the author's choice to drop the recording.
+        placed = outcome == InsertProgressDialog::kInserted ||
+                 outcome == InsertProgressDialog::kCancelled;
+    }
     if (!tail.empty()) QFile::remove(QString::fromStdString(tail));
+    if (placed || KeepUnplacedRecording(recording))
+        QFile::remove(QString::fromStdString(recording));
+}
+
+bool MainWindow::KeepUnplacedRecording(const std::string& recording) {
+    const int32_t number = import::LoadAudioFile(m_installation.user, recording);
+    if (number == 0) {
+        ui::ShowMessageBox(Window(),
+                           "The recording could not be inserted into the dictation. It has been "
+                           "left in the file " +
+                               recording + ".",
+                           "Insert Recording", ui::kMbOk | ui::kMbIconExclamation);
+        return false;
+    }
+    static_cast<void>(store::RenameDictation(m_installation.user, number, kUnplacedRecordingName));
+    AddRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
+    ui::ShowMessageBox(Window(),
+                       "The recording could not be inserted into the dictation. It has been kept "
+                       "as a new dictation named \"" +
+                           std::string(kUnplacedRecordingName) + "\".",
+                       "Insert Recording", ui::kMbOk | ui::kMbIconExclamation);
+    return true;
 }
 
 void MainWindow::SetSpeed(int speed) {

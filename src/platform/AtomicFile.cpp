@@ -45,17 +45,18 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view data, struct stat* written) {
+namespace {
+
+// Writes `data` to a hidden temporary file beside `path` with `mode`, flushes it and renames
+// it over `path`.
+bool ReplaceWithMode(const std::string& path, std::string_view data, mode_t mode,
+                     struct stat* written) {
     const std::filesystem::path target(path);
     // Hidden, and not ending in the target's extension, so folder listings never pick it up.
     std::string temp =
         (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd) return false;
-
-    mode_t mode = 0666 & ~CurrentUmask();
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
     struct stat status {};
     const bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), data) &&
                     ::fdatasync(fd.Get()) == 0 && ::fstat(fd.Get(), &status) == 0 &&
@@ -66,6 +67,19 @@ bool ReplaceFileContents(const std::string& path, std::string_view data, struct 
     }
     if (written) *written = status;
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& path, std::string_view data, struct stat* written) {
+    mode_t mode = 0666 & ~CurrentUmask();
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    return ReplaceWithMode(path, data, mode, written);
+}
+
+bool ReplacePrivateFileContents(const std::string& path, std::string_view data) {
+    return ReplaceWithMode(path, data, S_IRUSR | S_IWUSR, nullptr);
 }
 
 }  // namespace platform

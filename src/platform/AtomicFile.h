@@ -15,6 +15,10 @@ namespace platform {
 [[nodiscard]] bool ReplaceFileContents(const std::string& path, std::string_view data,
                                        struct stat* written = nullptr);
 
+// The same for a file that holds secrets: it is readable and writable by its owner only, from
+// before it takes the target's name.
+[[nodiscard]] bool ReplacePrivateFileContents(const std::string& path, std::string_view data);
+
 // The process's file creation mask, read without changing it.
 mode_t CurrentUmask();
 

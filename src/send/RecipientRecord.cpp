@@ -1,7 +1,5 @@
 #include "send/RecipientRecord.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -148,8 +146,7 @@ bool SaveRecipient(const RecipientRecord& record, const std::string& path) {
     FieldWriter fields;
     fields.Word(1);
     TransferFields(fields, record, 1);
-    if (!platform::ReplaceFileContents(path, fields.Image())) return false;
-    return ::chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0;
+    return platform::ReplacePrivateFileContents(path, fields.Image());
 }
 
 std::string DescribeRecipient(const RecipientRecord& record, bool markDefault) {

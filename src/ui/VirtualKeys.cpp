@@ -78,6 +78,9 @@ std::optional<KeyMessage> KeyMessageFromEvent(const QKeyEvent& event) {
         VirtualKeyFromQt(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
     if (virtualKey == 0) return std::nullopt;
     const bool released = event.type() == QEvent::KeyRelease;
+    // A held key repeats as release-and-press pairs here; only its presses repeat in the key
+    // messages, and the one key-up comes when the key is really let go.
+    if (released && event.isAutoRepeat()) return std::nullopt;
     const bool alt = event.modifiers().testFlag(Qt::AltModifier);
     const bool system = alt || virtualKey == kVkF10;
     KeyMessage message;

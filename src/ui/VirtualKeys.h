@@ -56,7 +56,8 @@ uint32_t VirtualKeyFromQt(int qtKey, bool keypad);
 
 // A key event as a key message: kKeyDownMessage/kKeyUpMessage, or the kSysKey… messages while
 // Alt is held and for F10; wParam the virtual-key code; lParam the repeat count 1 with the Alt,
-// auto-repeat and release bits of DialogMessages.h. Nothing for keys without a code.
+// auto-repeat and release bits of DialogMessages.h. Nothing for keys without a code, and
+// nothing for the releases of a held key's repeats (only the last release is a key-up).
 struct KeyMessage {
     uint32_t message = 0;
     uintptr_t wParam = 0;

@@ -758,12 +758,19 @@ TEST_F(MainWindowTransportTest, ControlCommandsReachTheWindow) {
     window->ReleaseControlCommand(4, 820);
     EXPECT_TRUE(player.IsOpen());
 
-    // Fast Forward winds while held and then plays on.
+    // Fast Forward winds while held and then plays on; from stopped it stops again.
+    window->SetPosition(20000);
     EXPECT_TRUE(window->ExecuteControlCommand(8));
     EXPECT_TRUE(player.IsOpen());
-    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 17);
+    PlayFor(1000);
+    EXPECT_GT(window->CurrentPosition(), 20000 + 12000);  // faster than real time
     window->ReleaseControlCommand(8, 500);
     EXPECT_TRUE(player.IsOpen());
+    window->Stop();
+    EXPECT_TRUE(window->ExecuteControlCommand(8));
+    EXPECT_TRUE(player.IsOpen());
+    window->ReleaseControlCommand(8, 500);
+    EXPECT_FALSE(player.IsOpen());
 
     // New dictation, and Send without recipients only tells the author.
     const int32_t before = window->CurrentNumber();
@@ -824,6 +831,45 @@ TEST_F(MainWindowTransportTest, LoadAndSendQueuesEachFileOrListsItWithoutRecipie
     EXPECT_EQ(store::ReadText(sent.info, store::info_dat::kSection, store::info_dat::kName), "Two");
     EXPECT_EQ(store::ReadText(sent.info, store::info_dat::kSection, store::info_dat::kRecipient),
               "Pat (pat@example.org)");
+}
+
+TEST_F(MainWindowTransportTest, ARecordingThatCannotBeInsertedIsKeptAsANewDictation) {
+    // A stereo file is not a layout the insert can cut.
+    const int32_t number = AddDictation("Stereo");
+    {
+        const audio::AudioSinkPtr sink = audio::CreateWaveSink(Audio(number), 8000, 0, 16, 2);
+        std::vector<audio::Sample> frames(2 * 8000, 0);
+        sink->Write(frames.data(), 8000);
+    }
+    const std::string before = testing_support::ReadFile(Audio(number));
+    Open();
+    window->ToggleInsertMode();
+    window->SetPosition(5000);
+    window->Record();
+    std::vector<int16_t> loud(8000);
+    for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 8 % 2 == 0) ? 8192 : -8192;
+    backend.Capture(0)->Feed(loud);
+    for (int step = 0; step < 10; ++step) {
+        backend.Advance(100);
+        platform::MainDispatcher().Pump();
+    }
+    window->Stop();
+
+    EXPECT_EQ(testing_support::ReadFile(Audio(number)), before);
+    ASSERT_EQ(host.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host.MessageBoxes()[0].title, "Insert Recording");
+    EXPECT_EQ(host.MessageBoxes()[0].text,
+              "The recording could not be inserted into the dictation. It has been kept as a new "
+              "dictation named \"Recording not inserted\".");
+    ASSERT_EQ(List()->topLevelItemCount(), 2);
+    const int32_t kept = number + 1;
+    EXPECT_EQ(List()->topLevelItem(0)->text(0).toStdString(), "Recording not inserted");
+    uint32_t rate = 0;
+    uint32_t fullScale = 0;
+    const std::vector<audio::Sample> samples = ReadAll(Audio(kept), &rate, &fullScale);
+    EXPECT_GT(samples.size(), 7000u);
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(),
+                            [&](audio::Sample v) { return std::abs(v) > static_cast<int>(fullScale / 8); }));
 }
 
 }  // namespace

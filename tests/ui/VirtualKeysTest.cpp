@@ -72,6 +72,9 @@ TEST(VirtualKeysTest, KeyEventsBecomeKeyMessages) {
     }
     EXPECT_FALSE(
         ui::KeyMessageFromEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier)));
+    // A held key's repeats come as release-and-press pairs; the releases are not key-ups.
+    EXPECT_FALSE(ui::KeyMessageFromEvent(
+        QKeyEvent(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, QString(), true)));
 }
 
 }  // namespace
