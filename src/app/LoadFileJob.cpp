@@ -10,12 +10,15 @@ LoadFileJob::LoadFileJob(const store::CurrentUserRecord& user, std::string path)
     : LProgressDialog("Load File"), m_user(user), m_path(std::move(path)) {}
 
 uint32_t LoadFileJob::DoWork() {
+    m_started = true;
+    m_cancelled = false;
     SetText("Loading File", 0);
     SetText("Please wait...", 1);
     SetProgress(0.0);
     const int32_t number = import::LoadAudioFile(m_user, m_path, [this](double fraction) {
         SetProgress(fraction);
-        return !PumpMessages();
+        m_cancelled = PumpMessages();
+        return !m_cancelled;
     });
     return static_cast<uint32_t>(number);
 }

@@ -17,9 +17,15 @@ class LoadFileJob final : public ui::LProgressDialog {
 
     uint32_t DoWork() override;
 
+    // After a run that returned 0: whether the file itself could not be loaded (rather than
+    // the author cancelling).
+    bool FileFailed() const { return m_started && !m_cancelled; }
+
   private:
     const store::CurrentUserRecord& m_user;
     const std::string m_path;
+    bool m_started = false;
+    bool m_cancelled = false;
 };
 
 }  // namespace app

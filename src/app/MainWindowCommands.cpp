@@ -154,7 +154,17 @@ void MainWindow::LoadAudioFiles(bool andSend) {
     for (const std::string& file : files) {
         LoadFileJob job(m_installation.user, file);
         const auto number = static_cast<int32_t>(job.Run(Window()));
-        if (number == 0) break;
+        if (number == 0) {
+            if (job.FileFailed()) {
+                const std::string name = std::filesystem::path(file).filename().string();
+                ui::ShowMessageBox(Window(),
+                                   "Unable to load \"" + name +
+                                       "\".\n\nThe file is missing or is not a sound file "
+                                       "Orvane can read.",
+                                   "Load File", ui::kMbOk | ui::kMbIconExclamation);
+            }
+            break;
+        }
         if (andSend && RecipientsSetUp()) {
             const int32_t recipient = send::DefaultRecipient(m_installation);
             const std::string description = send::DescribeRecipient(

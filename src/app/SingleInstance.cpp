@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#include "platform/XdgPaths.h"
 
 namespace app {
 
@@ -15,7 +18,13 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::AccountName() {
-    return QStringLiteral("orvane-%1").arg(static_cast<qulonglong>(::getuid()));
+    // The account's settings folder is part of the name: a session with settings folders of
+    // its own (a test, a second profile) counts as another account and runs beside this one.
+    const QByteArray settings = QByteArray::fromStdString(platform::ConfigHome());
+    const QByteArray digest = QCryptographicHash::hash(settings, QCryptographicHash::Sha256);
+    return QStringLiteral("orvane-%1-%2")
+        .arg(static_cast<qulonglong>(::getuid()))
+        .arg(QString::fromLatin1(digest.toHex().left(12)));
 }
 
 bool SingleInstance::Listen() {

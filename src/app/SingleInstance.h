@@ -24,7 +24,7 @@ public:
     bool Listen();
     // Asks the running copy; false when none answered within the time-out.
     static bool Send(const QString& name, Request request, int timeoutMs = 1000);
-    static QString AccountName();  // "orvane-<uid>"
+    static QString AccountName();  // "orvane-<uid>-<hash of the settings folder>"
 
 signals:
     void activateRequested();

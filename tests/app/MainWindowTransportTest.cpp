@@ -793,6 +793,10 @@ TEST_F(MainWindowTransportTest, LoadStopsAtTheFirstFileThatFailsAndRemembersTheF
     window->OnCommand(app::kCmdLoadAudio, ui::kButtonClicked);
     ASSERT_EQ(List()->topLevelItemCount(), 1);
     EXPECT_EQ(List()->topLevelItem(0)->text(0).toStdString(), "Morning");
+    ASSERT_EQ(host.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host.MessageBoxes()[0].text,
+              "Unable to load \"Missing.wav\".\n\nThe file is missing or is not a sound file "
+              "Orvane can read.");
     EXPECT_EQ(window->fileDialogs, std::vector<std::string>{"Load File(s) in "});
     uint32_t rate = 0;
     uint32_t fullScale = 0;
