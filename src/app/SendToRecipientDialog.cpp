@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "send/UserRecipients.h"
+#include "ui/DialogMessages.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ModalDialogs.h"
 
@@ -88,6 +89,10 @@ bool SendToRecipientDialog::OnOK() {
     if (row < 0) return false;
     m_chosen = static_cast<int32_t>(ListRowData(kRecipientListId, row));
     return true;
+}
+
+void SendToRecipientDialog::OnCommand(int id, int code) {
+    if (id == kRecipientListId && code == ui::kDoubleClick && OnOK()) EndDialog(ui::kResultOk);
 }
 
 void ShowSendingNotice(QWidget* owner, int shownMs) {

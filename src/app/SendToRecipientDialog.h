@@ -15,8 +15,8 @@ struct DialogTemplate;
 namespace app {
 
 // "Send To Recipient" (template 11): the current user's Typist Recipients in number order,
-// the default one marked and selected; "&Send" picks the selected one, and does nothing
-// without a selection. Main thread.
+// the default one marked and selected; "&Send" (or a double-click on a line) picks the selected
+// one, and does nothing without a selection. Main thread.
 class SendToRecipientDialog final : public ui::LDialog {
   public:
     static constexpr int kTemplateId = 11;
@@ -32,6 +32,7 @@ class SendToRecipientDialog final : public ui::LDialog {
 
     void OnInitDialog() override;
     bool OnOK() override;
+    void OnCommand(int id, int code) override;  // a double-click on a line sends, as "&Send"
 
   private:
     const store::Installation& m_installation;

@@ -691,6 +691,19 @@ TEST_F(MainWindowTransportTest, SendMovesTheDictationToSentAndQueuesIt) {
     EXPECT_EQ(window->CurrentNumber(), 0);
     EXPECT_EQ(List()->topLevelItemCount(), 0);
     EXPECT_EQ(host.UnusedAnswers(), 0u);
+
+    // A double-click on a line sends there too.
+    const int32_t gamma = AddDictation("Gamma", 8000, 8000);
+    window->RefillList();
+    ASSERT_EQ(window->CurrentNumber(), gamma);
+    host.AnswerModalRun([&](ui::ScriptedDialogHost::ModalRun& run) {
+        auto* list = qobject_cast<QListWidget*>(run.dialog->Control(101));
+        ASSERT_NE(list, nullptr);
+        emit list->itemDoubleClicked(list->item(1));
+    });
+    EXPECT_TRUE(Key('R'));
+    EXPECT_EQ(sendQueue.Count(), 3);
+    EXPECT_EQ(window->CurrentNumber(), 0);
 }
 
 // --- Record and Play from F5 and F9: hold to talk, tap to latch ---
