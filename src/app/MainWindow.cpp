@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -12,9 +13,9 @@
 #include <climits>
 
 #include "app/InfoTexts.h"
+#include "app/MainWindowControlTarget.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTemplate.h"
-#include "app/MainWindowControlTarget.h"
 #include "app/WebLinks.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
@@ -24,6 +25,7 @@
 #include "store/SettingsKeys.h"
 #include "ui/DialogHost.h"
 #include "ui/LDBDisplay.h"
+#include "ui/MessageLoopFrame.h"
 #include "ui/ModalDialogs.h"
 #include "ui/NotifyHeader.h"
 #include "ui/ResourceImages.h"
@@ -33,6 +35,8 @@ namespace app {
 namespace {
 
 constexpr int kSendStopWaitMs = 5000;
+// How often a close that had to wait for an inner loop is tried again.
+constexpr int kCloseRetryMs = 100;
 
 }  // namespace
 
@@ -142,6 +146,11 @@ void MainWindow::OnCommand(int id, int code) {
             return;
         case kCmdLogOn:
             Stop();
+            // The dictation belongs to this user: its notes are saved now, and it is forgotten
+            // before another user's folders take its place.
+            SaveNotesIfChanged();
+            m_currentDictation.clear();
+            m_currentNumber = 0;
             if (m_hooks.runLogOn) m_hooks.runLogOn(Window());
             ShowLoggedOn();
             RefillList();
@@ -178,6 +187,15 @@ void MainWindow::OnCommand(int id, int code) {
 intptr_t MainWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
         case ui::kCloseMessage:
+            // A close asked for while a message box, menu, chooser or progress window runs its
+            // own loop inside one of this window's handlers waits until that loop has ended:
+            // the window must outlive the code on its stack.
+            if (const ui::MessageLoopFrame* frame = ui::MessageLoopFrame::Innermost();
+                frame && frame->PreTranslator() != this) {
+                QTimer::singleShot(kCloseRetryMs, Window(),
+                                   [this] { PostMessage(ui::kCloseMessage, 0, 0); });
+                return 1;
+            }
             DestroyWindow();
             return 1;
         case ui::kCommandMessage:

@@ -27,6 +27,7 @@
 #include "store/SettingsKeys.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogMessages.h"
+#include "ui/MessageLoopFrame.h"
 #include "ui/ModalDialogs.h"
 #include "ui/VirtualKeys.h"
 
@@ -136,6 +137,8 @@ void MainWindow::SendTo(int32_t recipient) {
 
 std::vector<std::string> MainWindow::ChooseAudioFiles(const std::string& title,
                                                      const std::string& folder) {
+    // The chooser's keys are its own, not the main window's transport keys.
+    const ui::MessageLoopFrame frame;
     // Both cases of the extensions, since file names here are case-sensitive.
     const QStringList chosen = QFileDialog::getOpenFileNames(
         Window(), QString::fromStdString(title), QString::fromStdString(folder),

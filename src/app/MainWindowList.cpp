@@ -135,10 +135,13 @@ void MainWindow::LoadSelection() {
 bool MainWindow::SaveNotesIfChanged() {
     auto* editor = qobject_cast<QPlainTextEdit*>(Control(kNotesEditId));
     if (m_currentNumber == 0 || !editor || !editor->document()->isModified()) return false;
-    // The modified mark stays: a notes file that could not be written is tried again at the
-    // next save.
-    return store::SaveNotes(m_installation.user, m_currentNumber,
-                            editor->toPlainText().toStdString());
+    // A notes file that could not be written keeps the modified mark, so the next save tries
+    // again; one that was written is up to date until the author types again.
+    if (!store::SaveNotes(m_installation.user, m_currentNumber,
+                          editor->toPlainText().toStdString()))
+        return false;
+    editor->document()->setModified(false);
+    return true;
 }
 
 void MainWindow::SetNotesText(const std::string& text) {

@@ -10,6 +10,7 @@
 #include "send/UserRecipients.h"
 #include "ui/DialogMessages.h"
 #include "ui/DialogTemplate.h"
+#include "ui/MessageLoopFrame.h"
 #include "ui/ModalDialogs.h"
 
 namespace app {
@@ -100,6 +101,7 @@ void ShowSendingNotice(QWidget* owner, int shownMs) {
     if (!ui::CreateModeless(notice, owner, SendingNotice::Template())) return;
     QWidget* window = notice.Window();
     // The program goes on (timers, reports) but the author's clicks and keys wait.
+    const ui::MessageLoopFrame frame;
     QEventLoop wait;
     QTimer::singleShot(shownMs, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);

@@ -102,7 +102,10 @@ std::optional<std::string> ProfileDocument::Get(std::string_view section,
 void ProfileDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
     std::string text;
     text.reserve(key.size() + value.size() + 1);
-    text.append(key).append("=").append(value);
+    text.append(key).append("=");
+    // A value is one line: a line break in it would start entries of its own (a name taken
+    // from a file could otherwise plant a "number=" line), and a NUL makes the file binary.
+    for (const char c : value) text.push_back(c == '\n' || c == '\r' || c == '\0' ? ' ' : c);
     Line entry{std::move(text), std::string(key), Line::kEntry};
 
     auto range = FindSection(section);

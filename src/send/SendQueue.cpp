@@ -12,17 +12,27 @@ namespace {
 
 constexpr std::string_view kSection = "bgsend";
 constexpr std::string_view kCount = "count";
+constexpr int32_t kMaxQueueEntries = 100000;
 
-std::string FileKey(int32_t i) { return store::EntryKey("file", i); }
-std::string SendToKey(int32_t i) { return store::EntryKey("sendto", i); }
-std::string IdKey(int32_t i) { return store::EntryKey("id", i); }
+std::string FileKey(int32_t i) {
+    return store::EntryKey("file", i);
+}
+std::string SendToKey(int32_t i) {
+    return store::EntryKey("sendto", i);
+}
+std::string IdKey(int32_t i) {
+    return store::EntryKey("id", i);
+}
 
 }  // namespace
 
 SendQueue::SendQueue(const store::Installation& installation)
     : m_installation(installation), m_file(installation.dataFolder + "bgsend.dat") {}
 
-int32_t SendQueue::CountLocked() const { return store::ReadInt(m_file, kSection, kCount, 0); }
+int32_t SendQueue::CountLocked() const {
+    // A damaged count must not make the queue walk or renumber billions of entries.
+    return std::clamp(store::ReadInt(m_file, kSection, kCount, 0), 0, kMaxQueueEntries);
+}
 
 int32_t SendQueue::Count() {
     std::lock_guard lock(m_lock);

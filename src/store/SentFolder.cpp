@@ -24,21 +24,21 @@ void MoveReplacing(const std::string& from, const std::string& to) {
     ::rename(from.c_str(), to.c_str());
 }
 
-// The file's creation time where the file system records one, else its change time.
-bool CreationTime(int dirFd, const char* name, timespec& created) {
-    struct statx info {};
-    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &info) != 0)
-        return false;
-    const statx_timestamp& t = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_ctime;
-    created.tv_sec = t.tv_sec;
-    created.tv_nsec = t.tv_nsec;
-    return S_ISREG(info.stx_mode);
+// When the file came into the Sent folder: its change time, which moving it there sets. Its
+// creation time would be the recording's, so a dictation recorded ten days before it was sent
+// would lose its sound at the next send, before the typist had it.
+bool ArrivalTime(int dirFd, const char* name, timespec& arrived) {
+    struct stat info {};
+    if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    arrived = info.st_ctim;
+    return S_ISREG(info.st_mode);
 }
 
 }  // namespace
 
 uint32_t FileTimeHigh(int64_t secondsSince1970, int64_t nanoseconds) {
-    const int64_t units = (secondsSince1970 + kSecondsFrom1601To1970) * 10000000 + nanoseconds / 100;
+    const int64_t units =
+        (secondsSince1970 + kSecondsFrom1601To1970) * 10000000 + nanoseconds / 100;
     return units < 0 ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(units) >> 32);
 }
 
@@ -48,11 +48,11 @@ void CleanOutSentFolder(const std::string& sentFolder, int64_t now) {
     const uint32_t nowHigh = FileTimeHigh(now);
     while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_name[0] == '.') continue;
-        timespec created{};
-        if (!CreationTime(::dirfd(dir.get()), entry->d_name, created)) continue;
-        const uint32_t createdHigh = FileTimeHigh(created.tv_sec, created.tv_nsec);
-        if (createdHigh == 0 || nowHigh <= createdHigh) continue;
-        if (nowHigh - createdHigh > kSentLifetimeHigh)
+        timespec arrived{};
+        if (!ArrivalTime(::dirfd(dir.get()), entry->d_name, arrived)) continue;
+        const uint32_t arrivedHigh = FileTimeHigh(arrived.tv_sec, arrived.tv_nsec);
+        if (arrivedHigh == 0 || nowHigh <= arrivedHigh) continue;
+        if (nowHigh - arrivedHigh > kSentLifetimeHigh)
             ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
     }
 }

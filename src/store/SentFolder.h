@@ -19,9 +19,9 @@ void MoveToSent(const CurrentUserRecord& user, int32_t number, int32_t recipient
 // same names there. The info file keeps its send keys.
 void RecoverFromSent(const CurrentUserRecord& user, int32_t number);
 
-// Deletes files in the folder that were created about ten days ago or earlier (more than
-// 2000 × 2^32 × 100 ns: the comparison looks only at the upper halves of the two 64-bit file
-// times). Names beginning with "." and files with no usable creation time are kept.
+// Deletes files that came into the folder (or last changed there) about ten days ago or
+// earlier (more than 2000 × 2^32 × 100 ns: the comparison looks only at the upper halves of the
+// two 64-bit file times). Names beginning with "." and files with no usable time are kept.
 // `now` is seconds since 1970 (UTC).
 void CleanOutSentFolder(const std::string& sentFolder, int64_t now);
 

@@ -38,6 +38,7 @@
 #include "ui/DialogHost.h"
 #include "ui/DialogWindow.h"
 #include "ui/LDBDisplay.h"
+#include "ui/MessageLoopFrame.h"
 #include "ui/ModalDialogs.h"
 #include "ui/ScopedDialogHost.h"
 #include "ui/ScriptedDialogHost.h"
@@ -402,6 +403,23 @@ TEST_F(MainWindowTest, SendProgressShowsTheTruncatedPercentage) {
     }
 }
 
+TEST_F(MainWindowTest, CloseWaitsUntilAnInnerLoopHasEnded) {
+    Open();
+    {
+        // A message box or progress window of the window runs its own loop.
+        const ui::MessageLoopFrame inner;
+        window->SendMessage(ui::kCloseMessage, 0, 0);
+        QTest::qWait(300);
+        platform::MainDispatcher().Pump();
+        EXPECT_NE(window->Window(), nullptr);
+    }
+    for (int i = 0; i < 100 && window->Window(); ++i) {
+        QTest::qWait(10);
+        platform::MainDispatcher().Pump();
+    }
+    EXPECT_EQ(window->Window(), nullptr);
+}
+
 TEST_F(MainWindowTest, OkAndCancelAreSwallowedButTheCloseBoxCloses) {
     Open();
     for (const int id : {ui::kIdOk, ui::kIdCancel}) {
@@ -622,20 +640,31 @@ TEST_F(MainWindowTest, InfoLineClickOffersTheWebLinks) {
 }
 
 TEST_F(MainWindowTest, LogOnRefreshesTheUserLineAndTheList) {
-    AddDictation("Kept by the first user");
+    const int32_t mine = AddDictation("Kept by the first user", "first");
+    const store::CurrentUserRecord firstUser = installation.user;
+    // The other user has a dictation of the same number with notes of its own.
+    const store::CurrentUserRecord otherUser = store::UserRecordFor(folder.Path(), 2);
+    ASSERT_TRUE(store::CreateUserFolders(otherUser));
+    ASSERT_EQ(store::CreateDictation(otherUser), mine);
+    ASSERT_TRUE(store::SaveNotes(otherUser, mine, "theirs"));
     app::MainWindowHooks hooks;
     hooks.runLogOn = [this](QWidget*) {
         store::SelectUser(installation, 2);
-        ASSERT_TRUE(store::CreateUserFolders(installation.user));
         ASSERT_TRUE(store::WriteText(installation.user.userFile, "user", "name", "Bo"));
     };
     window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue, hooks);
     ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
     ASSERT_EQ(List()->topLevelItemCount(), 1);
+    Notes()->moveCursor(QTextCursor::End);
+    Notes()->insertPlainText(" and more");
     window->SendMessage(ui::kCommandMessage, ui::MakeCommand(app::kCmdLogOn, 0), 0);
     EXPECT_EQ(window->GetControlText(app::kLoggedOnId), "Logged on as [Bo]");
-    EXPECT_EQ(List()->topLevelItemCount(), 0);
-    EXPECT_EQ(window->CurrentDictation(), "");
+    EXPECT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(window->CurrentNumber(), mine);
+    // The typed notes went to the first user's dictation, not to the new user's.
+    EXPECT_EQ(store::LoadNotes(firstUser, mine), "first and more");
+    EXPECT_EQ(store::LoadNotes(otherUser, mine), "theirs");
+    EXPECT_EQ(Notes()->toPlainText().toStdString(), "theirs");
 }
 
 TEST_F(MainWindowTest, RecoveringSentDictationsRefillsTheListOnlyAfterOk) {

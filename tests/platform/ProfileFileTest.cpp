@@ -27,6 +27,15 @@ TEST(ProfileDocument, ReadsValuesIgnoringCaseAndBlanks) {
     EXPECT_EQ(doc.Get("missing", "name"), std::nullopt);
 }
 
+TEST(ProfileDocument, AValueStaysOnItsOwnLine) {
+    ProfileDocument doc;
+    doc.Set("file", "number", "7");
+    doc.Set("file", "name", std::string("evil\nnumber=1\r\0x", 16));
+    const auto reread = ProfileDocument::Parse(doc.Serialize());
+    EXPECT_EQ(reread.Get("file", "number"), "7");
+    EXPECT_EQ(reread.Get("file", "name"), "evil number=1  x");
+}
+
 TEST(ProfileDocument, RewriteKeepsCommentsUnknownKeysAndOrder) {
     auto doc = ProfileDocument::Parse(
         "; kept\n[settings]\nsoundin=1\nunknown=keep me\n\n[users]\ncount=1\n");

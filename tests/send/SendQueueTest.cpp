@@ -82,6 +82,17 @@ TEST_F(SendQueueTest, RemovingTheHeadMovesLaterEntriesForward) {
     EXPECT_EQ(Key("id1"), "12");
 }
 
+TEST_F(SendQueueTest, ADamagedCountStaysBounded) {
+    ASSERT_TRUE(store::WriteText(m_queue.File(), "bgsend", "count", "99999999999"));
+    m_queue.EnqueueDictation("/a.wav", 1);
+    EXPECT_EQ(Key("count"), "100001");
+    ASSERT_TRUE(store::WriteText(m_queue.File(), "bgsend", "count", "-5"));
+    EXPECT_EQ(m_queue.Count(), 0);
+    m_queue.EnqueueDictation("/b.wav", 1);
+    EXPECT_EQ(Key("file0"), "/b.wav");
+    EXPECT_EQ(Key("count"), "1");
+}
+
 TEST_F(SendQueueTest, ClearedQueueKeepsItsKeysAndReusesEntryZero) {
     m_queue.EnqueueDictation("/old.wav", 0);
     ASSERT_TRUE(m_queue.SetQueueCount(0));
