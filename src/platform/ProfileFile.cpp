@@ -41,13 +41,17 @@ FileStamp StampOf(const struct stat& st) {
 struct CachedFile {
     std::mutex mutex;
     bool loaded = false;
+    // The file exists but could not be read whole (no permission, out of descriptors, an I/O
+    // error): it reads as empty and is never written, since writing would replace what it
+    // holds with only the keys being set.
+    bool unreadable = false;
     FileStamp stamp;
     ProfileDocument doc;
 };
 
 // A bounded map of parsed files; entries not in use are dropped when it grows too large.
 class Cache {
-public:
+  public:
     std::shared_ptr<CachedFile> Get(const std::string& path) {
         std::lock_guard lock(m_mutex);
         auto& entry = m_files[path];
@@ -57,7 +61,8 @@ public:
         }
         return entry;
     }
-private:
+
+  private:
     static constexpr size_t kMaxEntries = 512;
     void Trim() {
         for (auto it = m_files.begin(); it != m_files.end();) {
@@ -80,11 +85,10 @@ Cache& TheCache() {
 // checked cheaply because every read goes through here.
 std::string KeyFor(const std::string& file) {
     const std::string_view path = file;
-    const bool plain = !path.empty() && path.front() == '/' &&
-                       path.find("//") == std::string_view::npos &&
-                       path.find("/./") == std::string_view::npos &&
-                       path.find("/../") == std::string_view::npos && !path.ends_with("/.") &&
-                       !path.ends_with("/..");
+    const bool plain =
+        !path.empty() && path.front() == '/' && path.find("//") == std::string_view::npos &&
+        path.find("/./") == std::string_view::npos && path.find("/../") == std::string_view::npos &&
+        !path.ends_with("/.") && !path.ends_with("/..");
     if (plain) return file;
     std::error_code ec;
     auto absolute = std::filesystem::absolute(file, ec);
@@ -120,16 +124,23 @@ void Refresh(CachedFile& cached, const std::string& path) {
     cached.doc = ProfileDocument();
     cached.stamp = current;
     cached.loaded = true;
+    cached.unreadable = false;
     if (!S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxFileSize) return;
+    // Until the file has been read whole, it is tried again at every access.
+    cached.loaded = false;
+    cached.unreadable = true;
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return;
     struct stat opened {};
     if (::fstat(fd.Get(), &opened) != 0 || static_cast<size_t>(opened.st_size) > kMaxFileSize)
         return;
-    cached.stamp = StampOf(opened);
     std::string text;
     ReadWhole(fd.Get(), static_cast<size_t>(opened.st_size), text);
+    if (text.size() != static_cast<size_t>(opened.st_size)) return;
+    cached.stamp = StampOf(opened);
     cached.doc = ProfileDocument::Parse(text);
+    cached.loaded = true;
+    cached.unreadable = false;
 }
 
 // Writes the document over the file atomically and remembers which version is on disk.
@@ -147,6 +158,7 @@ bool Edit(const std::string& file, const std::function<bool(ProfileDocument&)>& 
     auto cached = TheCache().Get(path);
     std::lock_guard lock(cached->mutex);
     Refresh(*cached, path);
+    if (cached->unreadable) return false;
     ProfileDocument edited = cached->doc;
     if (!change(edited)) return true;  // nothing to change
     std::swap(cached->doc, edited);
