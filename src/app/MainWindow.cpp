@@ -348,6 +348,12 @@ void MainWindow::Stopped(uint32_t cookie) {
         m_rewinding = false;
         m_fastForwarding = false;
     } else if (cookie == kRecorderCookie) {
+        if (m_recorder.StoppedByWriteFailure()) {
+            ui::ShowMessageBox(Window(),
+                               "The recording could not be written to the disk. The disk may be "
+                               "full.\n\nWhat was recorded up to then has been kept.",
+                               "Sound Recorder Error", ui::kMbOk | ui::kMbIconExclamation);
+        }
         FinishInsertRecording();
         // Overwriting cuts off what followed and inserting adds to it, so the length is read
         // again rather than grown.

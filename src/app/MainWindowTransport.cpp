@@ -93,6 +93,8 @@ class InsertProgressDialog final : public ui::LProgressDialog, public audio::Ins
     static constexpr uint32_t kInserted = 1;
     static constexpr uint32_t kCancelled = 2;
     static constexpr uint32_t kFailed = 3;
+    // The dictation was cut short; the tail and recording files hold the rest.
+    static constexpr uint32_t kIncomplete = 4;
 
     uint32_t DoWork() override {
         SetText("Inserting Recording", 0);
@@ -102,6 +104,8 @@ class InsertProgressDialog final : public ui::LProgressDialog, public audio::Ins
                 return kInserted;
             case audio::InsertResult::Cancelled:
                 return kCancelled;
+            case audio::InsertResult::Incomplete:
+                return kIncomplete;
             case audio::InsertResult::Failed:
                 break;
         }
@@ -287,6 +291,16 @@ void MainWindow::FinishInsertRecording() {
     } else if (!tail.empty()) {
         InsertProgressDialog dialog(dictation, recording, m_insertPosition, tail);
         const uint32_t outcome = dialog.Run(Window());
+        if (outcome == InsertProgressDialog::kIncomplete) {
+            // Both work files now hold what the dictation lost: they stay for the author.
+            ui::ShowMessageBox(Window(),
+                               "The disk is full: the recording could not be inserted "
+                               "completely.\n\nThe rest of the dictation has been kept in the "
+                               "file " +
+                                   tail + " and the recording in the file " + recording + ".",
+                               "Insert Recording", ui::kMbOk | ui::kMbIconExclamation);
+            return;
+        }
         // Cancelling is the author's choice to drop the recording.
         placed = outcome == InsertProgressDialog::kInserted ||
                  outcome == InsertProgressDialog::kCancelled;

@@ -10,6 +10,8 @@ namespace audio {
 // A stream that producers push frames into. The number of frames written is both its length
 // and its position. A sink that could not be set up is invalid: writes only count frames.
 // Destroying a file sink (when its last reference goes) writes the file's final header.
+// A sink whose storage refused a write (a full disk) reports WriteFailed from then on; the
+// frames it could not store are not counted, and producers should stop feeding it.
 class AudioSink {
 public:
     AudioSink(const AudioSink&) = delete;
@@ -27,6 +29,8 @@ public:
     uint32_t FullScale() const { return m_fullScale; }
     int Channels() const { return m_channels; }
     bool IsValid() const { return m_valid; }
+    // True once a write has failed; it stays so for the sink's life.
+    bool WriteFailed() const { return m_writeFailed; }
 
 protected:
     AudioSink(uint32_t sampleRate, uint32_t fullScale, int channels)
@@ -36,6 +40,7 @@ protected:
           m_valid(channels >= 1) {}
 
     void MarkInvalid() { m_valid = false; }
+    void MarkWriteFailed() { m_writeFailed = true; }
     void AddFramesWritten(uint32_t frames) { m_framesWritten += frames; }
     void SetFramesWritten(uint32_t frames) { m_framesWritten = frames; }
 
@@ -45,6 +50,7 @@ private:
     uint32_t m_fullScale;
     int m_channels;
     bool m_valid;
+    bool m_writeFailed = false;
 };
 
 using AudioSinkPtr = std::shared_ptr<AudioSink>;

@@ -86,6 +86,9 @@ InsertResult InsertRecording(const std::string& dictationPath, const std::string
     {
         const AudioSinkPtr tailSink = CreateWaveSink(tailPath, rate, 0, kDictationBits, 1);
         if (!tailSink->IsValid()) return InsertResult::Failed;
+        // A sink leaves an existing file alone until used: empty an old work file even when
+        // the tail is empty and nothing is written.
+        tailSink->Truncate(0);
         CopyToEnd(*dictation, *tailSink, buffer, copyProgress);
     }
     dictation.reset();
@@ -103,8 +106,12 @@ InsertResult InsertRecording(const std::string& dictationPath, const std::string
     const AudioSinkPtr cut =
         CreateWaveSink(dictationPath, tail->SampleRate(), insertFrame, kDictationBits, 1);
     if (!cut->IsValid()) return InsertResult::Failed;
+    // The tail file is the only whole copy of the rest once the dictation is cut, so a failed
+    // write must reach the caller, who then keeps it.
     CopyToEnd(*recording, *cut, buffer, copyProgress);
+    if (cut->WriteFailed()) return InsertResult::Incomplete;
     CopyToEnd(*tail, *cut, buffer, copyProgress);
+    if (cut->WriteFailed()) return InsertResult::Incomplete;
     return InsertResult::Done;
 }
 

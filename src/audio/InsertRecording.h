@@ -11,6 +11,11 @@ enum class InsertResult {
     Done,       // the recording now lies at the insert position, the old rest after it
     Cancelled,  // the user cancelled while the tail was being saved; the dictation is unchanged
     Failed,     // nothing was inserted (see below for the state of the files)
+    // The dictation could not be written to the end (a full disk): it is cut at the insert
+    // position or somewhere in what followed, with a header that describes what it holds. The
+    // tail file holds the dictation's whole rest and the recording file is untouched; the
+    // caller must keep both, as they are the only complete copies.
+    Incomplete,
 };
 
 // Splices a finished recording into a dictation at `insertTicks` (1/10000 s), pushing what
@@ -27,7 +32,8 @@ enum class InsertResult {
 // (3) the tail is copied back behind the recording. `progress` is asked about cancelling only
 // once, after phase 1. From phase 2 on the dictation is being rewritten and the tail exists
 // only in the work file, so the job always runs to the end then: it never returns with the
-// dictation cut and the tail missing.
+// dictation cut and the tail missing. When writing the dictation fails in phase 2 or 3 the job
+// stops there with Incomplete.
 //
 // Failed, before the dictation is touched, when either file cannot be opened or has another
 // layout, or when the tail file cannot be created or does not hold the whole tail afterwards;

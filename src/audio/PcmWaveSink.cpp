@@ -1,6 +1,7 @@
 #include "audio/PcmWaveSink.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,22 +44,50 @@ PcmWaveSink::PcmWaveSink(const std::string& path, uint32_t sampleRate, int64_t k
     if (!IsValid()) return;
 
     m_file.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (!m_file || !WriteHeader(OpenDataBytes()) ||
-        ::ftruncate(m_file.Get(), static_cast<off_t>(DataEnd())) != 0) {
+    struct stat status {};
+    if (!m_file || ::fstat(m_file.Get(), &status) != 0) {
         m_file.Reset();
         MarkInvalid();
         return;
     }
     m_buffer.resize(static_cast<size_t>(kMaxBlockFrames) * static_cast<size_t>(m_frameBytes));
     m_headerCountdown = kHeaderRefreshSeconds * SampleRate();
+    // An empty file holds nothing to lose, and with a header at once readers find a valid
+    // file while the recorder still waits for voice.
+    if (status.st_size == 0 && !Prepare()) {
+        m_file.Reset();
+        MarkInvalid();
+    }
 }
 
 PcmWaveSink::~PcmWaveSink() {
-    if (!m_file) return;
-    (void)WriteHeader(static_cast<uint64_t>(FramesWritten()) * m_frameBytes);
+    // Never prepared: the file was not touched and stays as it was.
+    if (!m_file || !m_prepared) return;
+    uint64_t frames = FramesWritten();
+    if (WriteFailed()) {
+        // Drop a block written only in part, and describe only what the file holds.
+        frames = std::min<uint64_t>(frames, static_cast<uint64_t>(FramesInFile()));
+        (void)::ftruncate(m_file.Get(),
+                          static_cast<off_t>(kPcmWaveHeaderBytes + frames * m_frameBytes));
+    }
+    (void)WriteHeader(frames * m_frameBytes);
+}
+
+bool PcmWaveSink::Prepare() {
+    if (m_prepared) return !WriteFailed();
+    m_prepared = true;
+    if (WriteHeader(OpenDataBytes()) &&
+        ::ftruncate(m_file.Get(), static_cast<off_t>(DataEnd())) == 0) {
+        return true;
+    }
+    MarkWriteFailed();
+    // The kept frames may lie beyond what the file could be lengthened to.
+    SetFramesWritten(static_cast<uint32_t>(std::min<int64_t>(FramesWritten(), FramesInFile())));
+    return false;
 }
 
 void PcmWaveSink::Write(const Sample* buffer, int frames) {
+    if (m_file) (void)Prepare();
     while (frames > 0) {
         const int block = std::min(frames, kMaxBlockFrames);
         WriteBlock(buffer, block);
@@ -68,17 +97,27 @@ void PcmWaveSink::Write(const Sample* buffer, int frames) {
 }
 
 void PcmWaveSink::WriteBlock(const Sample* buffer, int frames) {
+    // Without a file frames are only counted (see AudioSink); after a failed write nothing
+    // more is stored or counted, so the count never covers a gap.
+    if (!m_file) {
+        AddFramesWritten(static_cast<uint32_t>(frames));
+        return;
+    }
+    if (WriteFailed()) return;
     const uint64_t offset = DataEnd();
-    const bool fits = FramesWritten() + static_cast<int64_t>(frames) <= m_maxFrames;
-    AddFramesWritten(static_cast<uint32_t>(frames));
     // Data beyond what a 32-bit size can describe is counted but not written.
-    if (!m_file || !fits) return;
+    if (FramesWritten() + static_cast<int64_t>(frames) > m_maxFrames) {
+        AddFramesWritten(static_cast<uint32_t>(frames));
+        return;
+    }
 
     const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(Channels());
     m_encode(buffer, m_buffer.data(), samples);
-    // A failed write (a full disk) leaves a gap that reads as whatever the file holds; the
-    // header still covers the frames counted, as for any other interrupted recording.
-    (void)WriteAt(m_file.Get(), offset, m_buffer.data(), samples * m_bytesPerSample);
+    if (!WriteAt(m_file.Get(), offset, m_buffer.data(), samples * m_bytesPerSample)) {
+        MarkWriteFailed();
+        return;
+    }
+    AddFramesWritten(static_cast<uint32_t>(frames));
 
     m_headerCountdown -= frames;
     if (m_headerCountdown < 0) {
@@ -89,7 +128,11 @@ void PcmWaveSink::WriteBlock(const Sample* buffer, int frames) {
 
 void PcmWaveSink::Truncate(int64_t frames) {
     if (frames > FramesWritten()) return;
-    SetFramesWritten(static_cast<uint32_t>(std::max<int64_t>(frames, 0)));
+    frames = std::max<int64_t>(frames, 0);
+    // After a failed write the count may exceed what the file holds (a cut that could not
+    // lengthen it): cutting then must not lengthen the file either.
+    if (m_file && !Prepare()) frames = std::min(frames, FramesInFile());
+    SetFramesWritten(static_cast<uint32_t>(frames));
     if (!m_file) return;
     (void)WriteHeader(OpenDataBytes());
     (void)::ftruncate(m_file.Get(), static_cast<off_t>(DataEnd()));
@@ -107,6 +150,14 @@ uint64_t PcmWaveSink::OpenDataBytes() const {
 
 uint64_t PcmWaveSink::DataEnd() const {
     return kPcmWaveHeaderBytes + static_cast<uint64_t>(FramesWritten()) * m_frameBytes;
+}
+
+int64_t PcmWaveSink::FramesInFile() const {
+    struct stat status {};
+    // Size unknown: claim no fewer frames than counted rather than cut audio that is there.
+    if (::fstat(m_file.Get(), &status) != 0) return FramesWritten();
+    if (status.st_size <= kPcmWaveHeaderBytes) return 0;
+    return (static_cast<int64_t>(status.st_size) - kPcmWaveHeaderBytes) / m_frameBytes;
 }
 
 }  // namespace audio

@@ -18,14 +18,24 @@ namespace audio {
 // holds and a file left behind by an interrupted recording stays readable (readers limit the
 // data to the file size). Destroying the sink writes the exact header. Other processes and
 // streams may read the file meanwhile. Not thread-safe.
+//
+// An existing file is left exactly as it is until the first Write or Truncate: only then is
+// its open header written and the file cut to the kept frames. So a sink released unused (a
+// recording whose device would not start) loses nothing of the file it was given.
+//
+// A write the file system refuses (a full disk, a size limit) sets WriteFailed: that block is
+// not counted, nothing more is written, Truncate never lengthens the file past what it holds
+// and the final header describes only the frames the file really holds.
 class PcmWaveSink final : public AudioSink {
   public:
     // Opens or creates `path` without emptying it and keeps its first `keepFrames` frames
     // (negative counts as 0) behind a fresh header: the kept frames must be in this format
     // behind a header of the same size, and a file shorter than that is lengthened with
     // silence. Writing continues after them, and they count as frames already written.
-    // `bytesPerSample` is 1, 2 or 4. Invalid, creating no file, when the rate is 0, channels
-    // are outside 1 … 255 or the size is unsupported; invalid when the file cannot be set up.
+    // A new or empty file gets its header at once; a file with content is only changed by the
+    // first Write or Truncate (see above). `bytesPerSample` is 1, 2 or 4. Invalid, creating no
+    // file, when the rate is 0, channels are outside 1 … 255 or the size is unsupported;
+    // invalid when the file cannot be opened or created, or an empty file given no header.
     PcmWaveSink(const std::string& path, uint32_t sampleRate, int64_t keepFrames,
                 int bytesPerSample, int channels);
     ~PcmWaveSink() override;
@@ -36,18 +46,24 @@ class PcmWaveSink final : public AudioSink {
     int BytesPerSample() const { return m_bytesPerSample; }
 
   private:
+    // Writes the open header and cuts the file to the counted frames, the first time only;
+    // false (and WriteFailed) when that failed, now or before.
+    bool Prepare();
     void WriteBlock(const Sample* buffer, int frames);
     // Writes the header at offset 0 announcing `dataBytes`; false when it could not be written.
     bool WriteHeader(uint64_t dataBytes);
     // The data size the header announces while the file is still being written.
     uint64_t OpenDataBytes() const;
     uint64_t DataEnd() const;
+    // The whole frames the file holds behind the header.
+    int64_t FramesInFile() const;
 
     int m_bytesPerSample;
     int m_frameBytes;
     PcmEncoder m_encode;
     int64_t m_maxFrames;  // the most frames a 32-bit data size can describe
     platform::UniqueFd m_file;
+    bool m_prepared = false;
     int64_t m_headerCountdown = 0;  // frames until the header is next rewritten
     std::vector<uint8_t> m_buffer;  // one block of file bytes, kMaxBlockFrames frames
 };

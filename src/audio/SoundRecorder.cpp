@@ -43,6 +43,7 @@ void SoundRecorder::SetListener(RecorderListener* listener, uint32_t cookie) {
 bool SoundRecorder::Start(AudioSinkPtr sink, int64_t hangTicks, int thresholdDb,
                           int64_t maximumTicks) {
     if (m_state != State::Stopped) Stop();
+    m_stoppedByWriteFailure = false;
     if (m_windowId == platform::kNoEndpoint || !sink || !sink->IsValid()) return false;
 
     m_channels = sink->Channels();
@@ -177,12 +178,14 @@ void SoundRecorder::WhileWaiting(int overallLevel) {
     // This block is loud, so the hang time and the trim on Stop count from its end: otherwise
     // a voice of a single block followed by quiet would be cut away again.
     m_lastVoiceTicks = SinkTicks();
+    if (StopOnWriteFailure()) return;
     if (m_listener) m_listener->VoiceStarted(m_cookie);
     if (m_listener && m_state != State::Stopped) m_listener->Position(m_cookie, SinkTicks());
 }
 
 void SoundRecorder::WhileRecording(int overallLevel) {
     m_sink->Write(m_work.get(), m_framesPerBuffer);
+    if (StopOnWriteFailure()) return;
     const int64_t length = SinkTicks();
     if (overallLevel >= m_silenceThreshold) {
         m_lastVoiceTicks = length;
@@ -197,6 +200,14 @@ void SoundRecorder::WhileRecording(int overallLevel) {
     if (m_listener) m_listener->Position(m_cookie, length);
     if (m_listener && m_state != State::Stopped) m_listener->Levels(m_cookie, m_levels);
     if (m_state != State::Stopped && m_maximumTicks > 0 && length > m_maximumTicks) Stop();
+}
+
+bool SoundRecorder::StopOnWriteFailure() {
+    if (!m_sink->WriteFailed()) return false;
+    // Set before Stop, whose Stopped call the owner answers by asking why.
+    m_stoppedByWriteFailure = true;
+    Stop();
+    return true;
 }
 
 void SoundRecorder::KeepAsPrevious() {

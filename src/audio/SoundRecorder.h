@@ -25,7 +25,8 @@ namespace audio {
 //   recorder waits for voice again, continuing the same sink;
 // - stops by itself once the sink is longer than the maximum length.
 // Stop cuts the sink to 50 ms after the last loud block when it is longer. A threshold of −127
-// records every block.
+// records every block. When the sink reports a failed write (a full disk) the recorder stops
+// as Stop does, keeping what was written, and StoppedByWriteFailure tells the owner why.
 //
 // Everything runs on the thread that created the recorder (the dispatcher's owner): the device
 // posts its filled buffers to the recorder's hidden window, whose handler does the work and
@@ -64,6 +65,9 @@ class SoundRecorder {
     void Stop();
 
     State GetState() const { return m_state; }
+    // True when the last recording stopped because the sink could not store a block; cleared
+    // by the next Start.
+    bool StoppedByWriteFailure() const { return m_stoppedByWriteFailure; }
     int FramesPerBuffer() const { return m_framesPerBuffer; }
 
   private:
@@ -82,6 +86,8 @@ class SoundRecorder {
     void HandleBlock(Slot& slot);
     void WhileWaiting(int overallLevel);
     void WhileRecording(int overallLevel);
+    // After writing: stops when the sink failed to store what it was given; true then.
+    bool StopOnWriteFailure();
     bool OpenDevice(const AudioSink& sink);
     void QueueSlot(int index);
     void KeepAsPrevious();
@@ -120,6 +126,7 @@ class SoundRecorder {
     int m_silenceThreshold = 0;
     int64_t m_lastVoiceTicks = 0;
     int64_t m_hangTicks = 0;
+    bool m_stoppedByWriteFailure = false;
 };
 
 }  // namespace audio

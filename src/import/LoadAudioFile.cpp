@@ -44,7 +44,8 @@ int32_t LoadAudioFile(const store::CurrentUserRecord& user, const std::string& p
     const audio::AudioSourcePtr input = IsMp3(source) ? nullptr : audio::OpenWaveSource(path);
     audio::AudioSinkPtr output = audio::CreateWaveSink(
         files.audio, input ? input->SampleRate() : kRateWhenUnreadable, 0, 16, 1);
-    const bool copied = written && CopyAudio(input, output, progress);
+    // A copy that could not be written whole (a full disk) is a failed load.
+    const bool copied = written && CopyAudio(input, output, progress) && !output->WriteFailed();
     output.reset();  // writes the final header and closes the file
 
     if (!copied || !store::WriteInt(user.userFile, store::user_dat::kNextNumber, number + 1)) {

@@ -889,4 +889,29 @@ TEST_F(MainWindowTransportTest, ARecordingThatCannotBeInsertedIsKeptAsANewDictat
                             [&](audio::Sample v) { return std::abs(v) > static_cast<int>(fullScale / 8); }));
 }
 
+// A card that will not open must leave the dictation as it was, wherever the position is: the
+// recording that would have cut it never starts.
+TEST_F(MainWindowTransportTest, RecordOnACardThatWillNotOpenLeavesTheDictationUnchanged) {
+    ASSERT_TRUE(store::WriteInt(installation.user.userFile, store::user_dat::kSampleRate, 8000));
+    const int32_t number = AddDictation("Sixty", 8000, 480000);
+    const std::string before = testing_support::ReadFile(Audio(number));
+    ASSERT_EQ(before.size(), 46u + 2 * 480000);
+    platform::audio::VirtualDeviceFaults busy;
+    busy.busy = true;
+    backend.Capture(0)->SetFaults(busy);
+    Open();
+    for (const int32_t position : {100000, 3000}) {  // keeping 10 s, and replacing everything
+        SCOPED_TRACE(position);
+        window->SetPosition(position);
+        const size_t boxesBefore = host.MessageBoxes().size();
+        window->OnCommand(app::kRecordButtonId, ui::kButtonClicked);
+        EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+        ASSERT_EQ(host.MessageBoxes().size(), boxesBefore + 1);
+        EXPECT_EQ(host.MessageBoxes().back().title, "Sound Device Error");
+        EXPECT_EQ(host.MessageBoxes().back().text.rfind("Unable to start record device.", 0), 0u);
+        EXPECT_EQ(host.MessageBoxes().back().style, ui::kMbOk | ui::kMbIconExclamation);
+        EXPECT_EQ(testing_support::ReadFile(Audio(number)), before);
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileSizeLimit.h"
 #include "WaveBytes.h"
 #include "audio/WaveFile.h"
 #include "support/TestFolder.h"
@@ -37,6 +38,9 @@ std::vector<Sample> PatternFrames(int tag, int64_t frames) {
 
 void WriteWave(const std::string& path, uint32_t rate, const std::vector<Sample>& samples,
                int channels = 1) {
+    // A sink leaves an existing file as it is until written: start from no file, so that an
+    // empty recording replaces the last case's file.
+    std::filesystem::remove(path);
     const audio::AudioSinkPtr sink = audio::CreateWaveSink(path, rate, 0, 16, channels);
     const int frames = static_cast<int>(samples.size()) / channels;
     for (int done = 0; done < frames; done += audio::kMaxBlockFrames) {
@@ -233,6 +237,52 @@ TEST_F(InsertRecordingTest, CancelOnlyStopsTheJobBeforeTheDictationIsCut) {
         expected.insert(expected.end(), recorded.begin(), recorded.end());
         expected.insert(expected.end(), old.begin() + 16000, old.end());
         EXPECT_EQ(FirstDifference(ReadWave(m_dictation), expected), -1);
+    }
+}
+
+// A disk with no room beyond the dictation's present size: the tail is saved, but the
+// dictation cannot grow. The job reports it, and the tail and the recording stay whole.
+TEST_F(InsertRecordingTest, DiskFullWhileRewritingTheDictationIsIncomplete) {
+    const std::vector<Sample> old = PatternFrames(8, 20000);
+    struct Case {
+        const char* name;
+        int64_t insertFrame;  // at 8000 Hz
+        int64_t recordingFrames;
+    };
+    const Case cases[] = {
+        {"while the recording is written", 15000, 10000},
+        {"while the tail is put back", 2000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Sample> recorded = PatternFrames(9, c.recordingFrames);
+        WriteWave(m_dictation, 8000, old);
+        WriteWave(m_recording, 8000, recorded);
+        const std::string recordingBefore = ReadFile(m_recording);
+        const uint64_t limit = std::filesystem::file_size(m_dictation);
+
+        int result = -1;
+        ASSERT_TRUE(testing_support::RunWithFileSizeLimit<int>(
+            limit,
+            [&] {
+                FakeProgress progress;
+                return static_cast<int>(Insert(c.insertFrame * 10000 / 8000, progress));
+            },
+            result));
+        EXPECT_EQ(result, static_cast<int>(InsertResult::Incomplete));
+
+        EXPECT_EQ(ReadWave(m_tail), std::vector<Sample>(old.begin() + c.insertFrame, old.end()));
+        EXPECT_EQ(ReadFile(m_recording), recordingBefore);
+        // The dictation reads as far as it could be written, no further.
+        std::vector<Sample> whole(old.begin(), old.begin() + c.insertFrame);
+        whole.insert(whole.end(), recorded.begin(), recorded.end());
+        whole.insert(whole.end(), old.begin() + c.insertFrame, old.end());
+        const std::vector<Sample> dictation = ReadWave(m_dictation);
+        EXPECT_GE(dictation.size(), static_cast<size_t>(c.insertFrame));
+        ASSERT_LT(dictation.size(), whole.size());
+        whole.resize(dictation.size());
+        EXPECT_EQ(FirstDifference(dictation, whole), -1);
+        EXPECT_EQ(std::filesystem::file_size(m_dictation), 46 + 2 * dictation.size());
     }
 }
 

@@ -507,6 +507,82 @@ TEST(SoundRecorder, CardThatStopsDeliveringLeavesTheRecordingReadable) {
     EXPECT_EQ(testing_support::ReadAll(*source, 8000), Internal(Slice(input, 0, 8000)));
 }
 
+// A sink on a disk that fills up after `capacity` frames: the write that would pass it fails,
+// is not counted, and nothing is stored after it.
+class FillingSink final : public audio::AudioSink {
+  public:
+    explicit FillingSink(int64_t capacity) : AudioSink(8000, 0x7FFF0, 1), m_capacity(capacity) {}
+    void Write(const Sample* buffer, int frames) override {
+        ++writes;
+        if (WriteFailed()) return;
+        if (FramesWritten() + static_cast<int64_t>(frames) > m_capacity) {
+            MarkWriteFailed();
+            return;
+        }
+        AddFramesWritten(static_cast<uint32_t>(frames));
+        samples.insert(samples.end(), buffer, buffer + frames);
+    }
+    void Truncate(int64_t frames) override {
+        if (frames < 0 || frames > FramesWritten()) return;
+        SetFramesWritten(static_cast<uint32_t>(frames));
+        samples.resize(static_cast<size_t>(frames));
+    }
+
+    std::vector<Sample> samples;
+    int writes = 0;
+
+  private:
+    int64_t m_capacity;
+};
+
+TEST(SoundRecorder, FailedWriteStopsTheRecordingAndKeepsWhatWasWritten) {
+    const struct {
+        const char* name;
+        std::vector<int16_t> input;
+        int64_t capacity;
+        size_t keptFrames;
+        Calls calls;
+        int writes;
+    } cases[] = {
+        {"while recording",
+         Blocks(6, kLoud),
+         2000,
+         1600,
+         {"waiting", "position 0", "voice", "position 1000", "position 2000", "levels 0",
+          "stopped"},
+         3},
+        {"at the first loud block",
+         Join({Blocks(2, kQuiet), Blocks(4, kLoud)}),
+         0,
+         0,
+         {"waiting", "position 0", "levels -38", "levels -38", "stopped"},
+         2},  // the second half of the block before, then the loud block
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.Input().Feed(c.input);
+        auto sink = std::make_shared<FillingSink>(c.capacity);
+        ASSERT_TRUE(rig.recorder.Start(sink, SoundRecorder::kHangTicks, -15, 0));
+        EXPECT_FALSE(rig.recorder.StoppedByWriteFailure());
+        rig.Run(600);
+        EXPECT_EQ(rig.log.Take(), c.calls);
+        EXPECT_EQ(rig.recorder.GetState(), State::Stopped);
+        EXPECT_TRUE(rig.recorder.StoppedByWriteFailure());
+        EXPECT_EQ(sink->samples, Internal(Slice(c.input, 0, c.keptFrames)));
+        EXPECT_EQ(sink->writes, c.writes) << "nothing is written after the failure";
+
+        // The next recording starts afresh and an ordinary Stop is no write failure.
+        auto good = MemorySink::Make(8000);
+        ASSERT_TRUE(rig.Start(good, -127));
+        EXPECT_FALSE(rig.recorder.StoppedByWriteFailure());
+        rig.Run(100);
+        rig.recorder.Stop();
+        EXPECT_EQ(good->FramesWritten(), 800u);
+        EXPECT_FALSE(rig.recorder.StoppedByWriteFailure());
+    }
+}
+
 TEST(SoundRecorder, BlocksLeftOverFromBeforeAStopDoNotReachTheNextRecording) {
     Rig rig;
     std::vector<int16_t> input;

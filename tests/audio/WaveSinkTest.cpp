@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileSizeLimit.h"
 #include "WaveBytes.h"
 #include "audio/WaveFile.h"
 #include "support/TestFolder.h"
@@ -16,6 +17,7 @@ using audio::AudioSinkPtr;
 using audio::AudioSourcePtr;
 using audio::Sample;
 using testing_support::ReadFile;
+using testing_support::RunWithFileSizeLimit;
 using testing_support::TestFolder;
 using testing_support::WriteFile;
 namespace wb = wave_bytes;
@@ -31,6 +33,13 @@ std::string Header16Mono8000(uint32_t dataSize) {
 Sample Tone(int tag, int64_t i) {
     return static_cast<Sample>(((i * 37 + tag * 1000) % 4001 - 2000) * 16);
 }
+
+// What a child process saw of a sink.
+struct SinkReport {
+    bool writeFailed = false;
+    uint32_t framesAfterWrites = 0;
+    uint32_t framesAfterTruncate = 0;
+};
 
 class WaveSinkTest : public testing::Test {
   protected:
@@ -124,13 +133,15 @@ TEST_F(WaveSinkTest, KeepFramesKeepsTheStartOfAnExistingRecording) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.existingFrames << " keep " << c.keep);
         { WriteTone(*audio::CreateWaveSink(m_path, 8000, 0, 16, 1), 3, 0, c.existingFrames); }
+        const std::string before = ReadFile(m_path);
         {
             const AudioSinkPtr sink = audio::CreateWaveSink(m_path, 8000, c.keep, 16, 1);
             ASSERT_TRUE(sink->IsValid());
             EXPECT_EQ(sink->FramesWritten(), c.keptFrames);
-            EXPECT_EQ(FileSize(), 46u + 2 * c.keptFrames);
-            EXPECT_EQ(wb::ReadLe32(Header(), 42), (c.keptFrames + 256000) * 2);
+            EXPECT_EQ(ReadFile(m_path), before) << "untouched until the first write";
             WriteTone(*sink, 4, c.keptFrames, 100);
+            EXPECT_EQ(FileSize(), 46u + 2 * (c.keptFrames + 100));
+            EXPECT_EQ(wb::ReadLe32(Header(), 42), (c.keptFrames + 256000) * 2);
         }
         const std::vector<Sample> samples = ReadAll(m_path);
         ASSERT_EQ(samples.size(), static_cast<size_t>(c.keptFrames + 100));
@@ -141,6 +152,48 @@ TEST_F(WaveSinkTest, KeepFramesKeepsTheStartOfAnExistingRecording) {
             ASSERT_EQ(samples[i], expected) << "frame " << i;
         }
     }
+}
+
+// A sink given an existing file changes it only once it is used: a recording that never got
+// going (its device would not start) must not cut the dictation it was to continue.
+TEST_F(WaveSinkTest, ExistingFileIsChangedOnlyByTheFirstWriteOrTruncate) {
+    const struct {
+        const char* name;
+        int64_t keep;
+        int64_t truncateTo;  // −1: released unused
+        std::string expected;
+    } cases[] = {
+        {"released unused, keeping none", 0, -1, ""},
+        {"released unused, keeping some", 300, -1, ""},
+        {"released unused, keeping more than it holds", 5000, -1, ""},
+        {"cut without writing", 300, 300, "cut"},
+        {"cut short of the kept frames", 300, 120, "cut"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        { WriteTone(*audio::CreateWaveSink(m_path, 8000, 0, 16, 1), 8, 0, 1000); }
+        const std::string before = ReadFile(m_path);
+        {
+            const AudioSinkPtr sink = audio::CreateWaveSink(m_path, 8000, c.keep, 16, 1);
+            ASSERT_TRUE(sink->IsValid());
+            if (c.truncateTo >= 0) sink->Truncate(c.truncateTo);
+        }
+        if (c.expected.empty()) {
+            EXPECT_EQ(ReadFile(m_path), before);
+            continue;
+        }
+        EXPECT_EQ(ReadFile(m_path), Header16Mono8000(static_cast<uint32_t>(2 * c.truncateTo)) +
+                                        before.substr(46, static_cast<size_t>(2 * c.truncateTo)));
+    }
+
+    // A file that was empty (as a new one) holds nothing to keep: it gets its header at once
+    // and is a valid empty recording when released unused.
+    WriteFile(m_path, "");
+    {
+        const AudioSinkPtr sink = audio::CreateWaveSink(m_path, 8000, 0, 16, 1);
+        EXPECT_EQ(ReadFile(m_path), Header16Mono8000(512000));
+    }
+    EXPECT_EQ(ReadFile(m_path), Header16Mono8000(0));
 }
 
 TEST_F(WaveSinkTest, TruncateOnlyShortens) {
@@ -171,6 +224,60 @@ TEST_F(WaveSinkTest, TruncateOnlyShortens) {
         for (uint32_t i = 0; i < c.frames + 10; ++i) {
             ASSERT_EQ(samples[i], i < c.frames ? Tone(5, i) : Tone(6, i)) << i;
         }
+    }
+}
+
+// Writes beyond the limit really fail; the file then holds the blocks written before, and its
+// header says so.
+TEST_F(WaveSinkTest, FailedWriteIsStickyAndTheFileDescribesOnlyWhatWasWritten) {
+    const struct {
+        const char* name;
+        int64_t existingFrames;  // 0: a new file
+        int64_t keep;
+        int64_t truncateTo;  // −1: none
+        uint32_t framesAfterWrites;
+        uint32_t framesAfterTruncate;
+    } cases[] = {
+        // The limit lets 10000 frames and a bit through: blocks of 4000 fail at the third.
+        {"disk full while writing", 0, 0, -1, 8000, 8000},
+        {"then cut", 0, 0, 6000, 8000, 6000},
+        {"then a cut that would lengthen", 0, 0, 9000, 8000, 8000},
+        // Keeping 20000 frames of a file of 1000 cannot lengthen the file that far.
+        {"kept frames beyond the limit", 1000, 20000, 19000, 1000, 1000},
+    };
+    constexpr uint64_t kLimitBytes = 46 + 2 * 10000 + 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_path);
+        if (c.existingFrames > 0) {
+            WriteTone(*audio::CreateWaveSink(m_path, 8000, 0, 16, 1), 3, 0, c.existingFrames);
+        }
+        SinkReport report;
+        ASSERT_TRUE(RunWithFileSizeLimit<SinkReport>(
+            kLimitBytes,
+            [&] {
+                SinkReport seen;
+                const AudioSinkPtr sink = audio::CreateWaveSink(m_path, 8000, c.keep, 16, 1);
+                if (!sink->IsValid()) return seen;
+                for (int i = 0; i < 4; ++i) WriteTone(*sink, 4, sink->FramesWritten(), 4000);
+                seen.writeFailed = sink->WriteFailed();
+                seen.framesAfterWrites = sink->FramesWritten();
+                if (c.truncateTo >= 0) sink->Truncate(c.truncateTo);
+                seen.framesAfterTruncate = sink->FramesWritten();
+                return seen;
+            },
+            report));
+        EXPECT_TRUE(report.writeFailed);
+        EXPECT_EQ(report.framesAfterWrites, c.framesAfterWrites);
+        EXPECT_EQ(report.framesAfterTruncate, c.framesAfterTruncate);
+
+        const uint32_t frames = c.framesAfterTruncate;
+        EXPECT_EQ(FileSize(), 46u + 2 * frames);
+        EXPECT_EQ(Header(), Header16Mono8000(2 * frames));
+        const std::vector<Sample> samples = ReadAll(m_path);
+        ASSERT_EQ(samples.size(), frames);
+        for (uint32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(samples[i], c.existingFrames > 0 ? Tone(3, i) : Tone(4, i)) << i;
     }
 }
 

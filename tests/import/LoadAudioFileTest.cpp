@@ -11,6 +11,7 @@
 #include "store/DictationFiles.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -129,6 +130,18 @@ TEST_F(LoadAudioFileTest, LoadingStopsAtTheFirstFileThatFails) {
     EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000002.wav"));
     EXPECT_EQ(import::LoadAudioFile(m_user, mp3), 0) << "MP3 files are not decoded yet";
     EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000002.wav"));
+}
+
+TEST_F(LoadAudioFileTest, AFileThatDoesNotFitOnTheDiskIsNotLoaded) {
+    const std::string input = WriteInput("long.wav", 8000, 1, 16, Ramp(80000, 1));
+    int32_t number = -1;
+    // Room for the small settings files but not for ten seconds of sound.
+    ASSERT_TRUE(testing_support::RunWithFileSizeLimit<int32_t>(
+        20000, [&] { return import::LoadAudioFile(m_user, input); }, number));
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(store::ReadInt(m_user.userFile, store::user_dat::kNextNumber), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000001.dat"));
+    EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000001.wav"));
 }
 
 }  // namespace
