@@ -354,6 +354,13 @@ void MainWindow::Stopped(uint32_t cookie) {
                                "full.\n\nWhat was recorded up to then has been kept.",
                                "Sound Recorder Error", ui::kMbOk | ui::kMbIconExclamation);
         }
+        if (m_recorder.StoppedByDeviceFailure()) {
+            ui::ShowMessageBox(Window(),
+                               "The sound device stopped delivering sound, so the recording was "
+                               "stopped.\n\nWhat was recorded up to then has been kept. Please "
+                               "check the Hardware Settings.",
+                               "Sound Device Error", ui::kMbOk | ui::kMbIconExclamation);
+        }
         FinishInsertRecording();
         // Overwriting cuts off what followed and inserting adds to it, so the length is read
         // again rather than grown.

@@ -44,6 +44,7 @@ bool SoundRecorder::Start(AudioSinkPtr sink, int64_t hangTicks, int thresholdDb,
                           int64_t maximumTicks) {
     if (m_state != State::Stopped) Stop();
     m_stoppedByWriteFailure = false;
+    m_stoppedByDeviceFailure = false;
     if (m_windowId == platform::kNoEndpoint || !sink || !sink->IsValid()) return false;
 
     m_channels = sink->Channels();
@@ -200,6 +201,13 @@ void SoundRecorder::WhileRecording(int overallLevel) {
     if (m_listener) m_listener->Position(m_cookie, length);
     if (m_listener && m_state != State::Stopped) m_listener->Levels(m_cookie, m_levels);
     if (m_state != State::Stopped && m_maximumTicks > 0 && length > m_maximumTicks) Stop();
+}
+
+void SoundRecorder::OnCaptureFailed() {
+    if (m_state == State::Stopped) return;
+    // Set before Stop, whose Stopped call the owner answers by asking why.
+    m_stoppedByDeviceFailure = true;
+    Stop();
 }
 
 bool SoundRecorder::StopOnWriteFailure() {

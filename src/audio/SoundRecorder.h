@@ -26,7 +26,8 @@ namespace audio {
 // - stops by itself once the sink is longer than the maximum length.
 // Stop cuts the sink to 50 ms after the last loud block when it is longer. A threshold of −127
 // records every block. When the sink reports a failed write (a full disk) the recorder stops
-// as Stop does, keeping what was written, and StoppedByWriteFailure tells the owner why.
+// as Stop does, keeping what was written, and StoppedByWriteFailure tells the owner why; a
+// device that gives up (kCaptureFailedMessage) stops it the same way (StoppedByDeviceFailure).
 //
 // Everything runs on the thread that created the recorder (the dispatcher's owner): the device
 // posts its filled buffers to the recorder's hidden window, whose handler does the work and
@@ -65,9 +66,10 @@ class SoundRecorder {
     void Stop();
 
     State GetState() const { return m_state; }
-    // True when the last recording stopped because the sink could not store a block; cleared
-    // by the next Start.
+    // True when the last recording stopped because the sink could not store a block, or
+    // because the device gave up; cleared by the next Start.
     bool StoppedByWriteFailure() const { return m_stoppedByWriteFailure; }
+    bool StoppedByDeviceFailure() const { return m_stoppedByDeviceFailure; }
     int FramesPerBuffer() const { return m_framesPerBuffer; }
 
   private:
@@ -82,6 +84,8 @@ class SoundRecorder {
     // queued, whichever buffer the message names: a message left over from before a Stop
     // then cannot put a block of the next recording out of order.
     void OnCaptureData(platform::audio::DeviceBuffer* buffer);
+    // The device gave up: the recording stops as Stop does, keeping what was written.
+    void OnCaptureFailed();
     // The block handler, for the slot at the head of the queue once the device is done with it.
     void HandleBlock(Slot& slot);
     void WhileWaiting(int overallLevel);
@@ -127,6 +131,7 @@ class SoundRecorder {
     int64_t m_lastVoiceTicks = 0;
     int64_t m_hangTicks = 0;
     bool m_stoppedByWriteFailure = false;
+    bool m_stoppedByDeviceFailure = false;
 };
 
 }  // namespace audio

@@ -914,4 +914,35 @@ TEST_F(MainWindowTransportTest, RecordOnACardThatWillNotOpenLeavesTheDictationUn
     }
 }
 
+TEST_F(MainWindowTransportTest, ACardThatGivesUpWhileRecordingIsReported) {
+    const int32_t number = AddDictation("Ten", 8000, 80000);
+    Open();
+    window->SetPosition(20000);
+    window->Record();
+    std::vector<int16_t> loud(8000);
+    for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 8 % 2 == 0) ? 8192 : -8192;
+    backend.Capture(0)->Feed(loud);
+    for (int step = 0; step < 10; ++step) {
+        backend.Advance(100);
+        platform::MainDispatcher().Pump();
+    }
+    platform::audio::VirtualDeviceFaults unplugged;
+    unplugged.fails = true;
+    backend.Capture(0)->SetFaults(unplugged);
+    backend.Advance(100);
+    platform::MainDispatcher().Pump();
+
+    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 5);
+    ASSERT_EQ(host.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host.MessageBoxes()[0].title, "Sound Device Error");
+    EXPECT_EQ(host.MessageBoxes()[0].text,
+              "The sound device stopped delivering sound, so the recording was stopped.\n\nWhat "
+              "was recorded up to then has been kept. Please check the Hardware Settings.");
+    // The first two seconds and what was said after them are in the dictation.
+    uint32_t rate = 0;
+    uint32_t fullScale = 0;
+    EXPECT_GT(ReadAll(Audio(number), &rate, &fullScale).size(), 16000u + 7000u);
+}
+
 }  // namespace

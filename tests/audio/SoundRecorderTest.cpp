@@ -507,6 +507,40 @@ TEST(SoundRecorder, CardThatStopsDeliveringLeavesTheRecordingReadable) {
     EXPECT_EQ(testing_support::ReadAll(*source, 8000), Internal(Slice(input, 0, 8000)));
 }
 
+TEST(SoundRecorder, CardThatGivesUpStopsTheRecordingAndKeepsWhatWasRecorded) {
+    testing_support::TestFolder folder;
+    const std::string path = folder.Path("unplugged.wav");
+    Rig rig;
+    const std::vector<int16_t> input = Blocks(20, kLoud);
+    rig.Input().Feed(input);
+    {
+        audio::AudioSinkPtr sink = audio::CreateWaveSink(path, 8000, 0, 16, 1);
+        ASSERT_TRUE(rig.recorder.Start(sink, 30000, -15, SoundRecorder::kMaximumTicks));
+    }
+    rig.Run(1000);
+    rig.Input().SetFaults(Faults([](auto& f) { f.fails = true; }));
+    rig.log.Take();
+    rig.Run(200);
+    EXPECT_EQ(rig.recorder.GetState(), SoundRecorder::State::Stopped);
+    EXPECT_TRUE(rig.recorder.StoppedByDeviceFailure());
+    EXPECT_FALSE(rig.recorder.StoppedByWriteFailure());
+    const Calls calls = rig.log.Take();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "stopped");
+
+    audio::AudioSourcePtr source = audio::OpenWaveSource(path);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->GetLength(), 8000);
+    EXPECT_EQ(testing_support::ReadAll(*source, 8000), Internal(Slice(input, 0, 8000)));
+
+    // The next recording starts with a clean slate.
+    rig.Input().SetFaults({});
+    ASSERT_TRUE(rig.recorder.Start(audio::CreateWaveSink(folder.Path("next.wav"), 8000, 0, 16, 1),
+                                   30000, -15, SoundRecorder::kMaximumTicks));
+    EXPECT_FALSE(rig.recorder.StoppedByDeviceFailure());
+    rig.recorder.Stop();
+}
+
 // A sink on a disk that fills up after `capacity` frames: the write that would pass it fails,
 // is not counted, and nothing is stored after it.
 class FillingSink final : public audio::AudioSink {

@@ -26,8 +26,11 @@ struct DeviceBuffer {
 };
 
 // Posted to the capture device's endpoint for every buffer handed back; lParam is the
-// DeviceBuffer's address. The same number as the platform this design comes from uses.
+// DeviceBuffer's address.
 inline constexpr uint32_t kCaptureDataMessage = 0x3C0;
+// Posted to the capture device's endpoint, once, when a started device stops delivering for
+// good (a card unplugged, a stream that cannot be recovered). The owner then resets it.
+inline constexpr uint32_t kCaptureFailedMessage = 0x3C1;
 
 struct PcmFormat {
     int channels = 1;
@@ -41,7 +44,8 @@ struct PcmFormat {
 // owning thread, where the notifications arrive through the dispatcher.
 // Every backend must: fill buffers in order with consecutive frames, set `frames`, `done`
 // and clear `queued` before posting kCaptureDataMessage for it, never touch a buffer after
-// handing it back, and hand back every queued buffer on Reset (possibly partly filled).
+// handing it back, hand back every queued buffer on Reset (possibly partly filled), and post
+// kCaptureFailedMessage once when it cannot go on.
 class CaptureDevice {
 public:
     virtual ~CaptureDevice() = default;

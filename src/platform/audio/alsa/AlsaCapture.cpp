@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/audio/BufferHandover.h"
 #include "platform/audio/alsa/AlsaPcm.h"
 #include "platform/audio/alsa/AlsaPoller.h"
-#include "platform/audio/BufferHandover.h"
 #include "platform/audio/alsa/DeviceThread.h"
 #include "platform/audio/alsa/QueueRing.h"
 
@@ -52,7 +52,7 @@ struct AlsaCapture::State {
     const EndpointId endpoint;
     std::vector<int16_t> scratch;  // the device thread's own; buffers are filled from it
 
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex;                // guards everything below
     QueueRing<DeviceBuffer*> queue;  // the front one is being filled
     bool running = false;
     bool failed = false;
@@ -100,11 +100,13 @@ struct AlsaCapture::State {
         return true;
     }
 
+    // The device cannot go on: it delivers nothing more, and its owner hears of it once.
     void MarkFailed() {
         std::lock_guard lock(mutex);
+        if (failed) return;
         failed = true;
+        if (running && !closing) dispatcher.Post(endpoint, Message{kCaptureFailedMessage, 0, 0});
     }
-
 };
 
 AlsaCapture::AlsaCapture(std::shared_ptr<State> state, PcmFormat format)
@@ -181,7 +183,8 @@ void AlsaCapture::Run(std::shared_ptr<State> state) {
             seenGeneration = turn->generation;
         }
         if (turn->capturing && !started) {
-            if (snd_pcm_start(pcm) < 0) {
+            // A stream that came back from a suspend may be running again by itself.
+            if (snd_pcm_state(pcm) != SND_PCM_STATE_RUNNING && snd_pcm_start(pcm) < 0) {
                 s.MarkFailed();
                 continue;
             }

@@ -70,6 +70,7 @@ bool VirtualCaptureInput::Open(PcmFormat format, Dispatcher& dispatcher, Endpoin
     if (!TakesFormat(m_faults, format)) return false;
     m_open = true;
     m_started = false;
+    m_failureReported = false;
     m_format = format;
     m_dispatcher = &dispatcher;
     m_endpoint = endpoint;
@@ -129,6 +130,12 @@ void VirtualCaptureInput::AdvanceTo(int64_t nowMs) {
     const int64_t due = (nowMs - m_startMs) * m_format.sampleRate / 1000;
     const int64_t frames = due - m_framesHeard;
     m_framesHeard = due;
+    if (m_faults.fails) {
+        if (!m_failureReported)
+            m_dispatcher->Post(m_endpoint, Message{kCaptureFailedMessage, 0, 0});
+        m_failureReported = true;
+        return;
+    }
     if (frames > 0 && !m_faults.stalled) Hear(frames);
 }
 

@@ -76,6 +76,7 @@ class VirtualCaptureInput {
 
     bool m_open = false;
     bool m_started = false;
+    bool m_failureReported = false;  // by the device open now
     PcmFormat m_format;
     Dispatcher* m_dispatcher = nullptr;
     EndpointId m_endpoint = kNoEndpoint;

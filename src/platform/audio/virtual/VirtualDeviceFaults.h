@@ -19,6 +19,9 @@ struct VirtualDeviceFaults {
     bool stalled = false;
     // Capture: Add fails. Playback: Write fails.
     bool refusesBuffers = false;
+    // Capture: at the next advance of the clock the started device gives up for good, as an
+    // unplugged card does: it posts kCaptureFailedMessage once and fills nothing more.
+    bool fails = false;
 };
 
 }  // namespace platform::audio
