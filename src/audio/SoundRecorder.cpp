@@ -108,7 +108,13 @@ void SoundRecorder::QueueSlot(int index) {
 }
 
 void SoundRecorder::Stop() {
-    if (m_state == State::Stopped) return;
+    if (m_state == State::Stopped || m_stopping) return;
+    // Blocks the device has filled but whose notice has not been handled yet hold the last
+    // words before the stop: they are recorded first. A block that would stop the recorder
+    // (a full disk, the maximum length) leaves the stopping to this call.
+    m_stopping = true;
+    OnCaptureData(nullptr);
+    m_stopping = false;
     // Every queued buffer comes back; none is touched by the device after this.
     m_captureDevice->Reset();
     m_captureDevice.reset();

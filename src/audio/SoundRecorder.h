@@ -132,6 +132,7 @@ class SoundRecorder {
     int64_t m_hangTicks = 0;
     bool m_stoppedByWriteFailure = false;
     bool m_stoppedByDeviceFailure = false;
+    bool m_stopping = false;  // Stop is recording the blocks already filled
 };
 
 }  // namespace audio

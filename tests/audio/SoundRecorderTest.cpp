@@ -617,7 +617,7 @@ TEST(SoundRecorder, FailedWriteStopsTheRecordingAndKeepsWhatWasWritten) {
     }
 }
 
-TEST(SoundRecorder, BlocksLeftOverFromBeforeAStopDoNotReachTheNextRecording) {
+TEST(SoundRecorder, BlocksFilledBeforeAStopEndTheRecordingAndNeverReachTheNext) {
     Rig rig;
     std::vector<int16_t> input;
     for (int i = 0; i < 12; ++i) input = Join({input, Block(800, 1000 + 100 * i, i * 50)});
@@ -627,7 +627,8 @@ TEST(SoundRecorder, BlocksLeftOverFromBeforeAStopDoNotReachTheNextRecording) {
     rig.Run(400);
     rig.backend.Advance(200);  // two more blocks arrive and wait for the owner
     rig.recorder.Stop();
-    EXPECT_EQ(first->samples, Internal(Slice(input, 0, 3200)));
+    // They hold the last words before the stop: they are kept.
+    EXPECT_EQ(first->samples, Internal(Slice(input, 0, 4800)));
 
     auto second = MemorySink::Make(8000);
     ASSERT_TRUE(rig.Start(second, -127));
