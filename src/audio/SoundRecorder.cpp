@@ -108,13 +108,23 @@ void SoundRecorder::QueueSlot(int index) {
 }
 
 void SoundRecorder::Stop() {
-    if (m_state == State::Stopped || m_stopping) return;
-    // Blocks the device has filled but whose notice has not been handled yet hold the last
-    // words before the stop: they are recorded first. A block that would stop the recorder
-    // (a full disk, the maximum length) leaves the stopping to this call.
-    m_stopping = true;
-    OnCaptureData(nullptr);
-    m_stopping = false;
+    if (m_state == State::Stopped) return;
+    if (m_draining) {
+        // A block being recorded below wants the recording to end (a full disk, the maximum
+        // length): no later block is recorded, and the stop goes on from there.
+        m_stopWhileDraining = true;
+        return;
+    }
+    if (!m_handlingBlocks) {
+        // Blocks the device filled before an outside stop, whose notices have not been handled
+        // yet, hold the last words before it: they are recorded first. Only those: none is
+        // given back to the device meanwhile.
+        m_draining = true;
+        m_stopWhileDraining = false;
+        OnCaptureData(nullptr);
+        m_draining = false;
+        m_stopWhileDraining = false;
+    }
     // Every queued buffer comes back; none is touched by the device after this.
     m_captureDevice->Reset();
     m_captureDevice.reset();
@@ -142,23 +152,26 @@ void SoundRecorder::FreeBuffers() {
 }
 
 void SoundRecorder::OnCaptureData(DeviceBuffer* /*buffer*/) {
-    while (m_state != State::Stopped && m_queueCount > 0) {
+    m_handlingBlocks = true;
+    while (m_state != State::Stopped && m_queueCount > 0 && !m_stopWhileDraining) {
         Slot& slot = m_slots[static_cast<size_t>(m_queue[static_cast<size_t>(m_queueHead)])];
         std::atomic_ref<bool> done(slot.buffer.done);
-        if (!done.load(std::memory_order_acquire)) return;
+        if (!done.load(std::memory_order_acquire)) break;
         done.store(false, std::memory_order_relaxed);
         m_queueHead = (m_queueHead + 1) % kSlotCount;
         --m_queueCount;
         HandleBlock(slot);
     }
+    m_handlingBlocks = false;
 }
 
 void SoundRecorder::HandleBlock(Slot& slot) {
     const int16_t* data = slot.buffer.data;
     for (int i = 0; i < m_samplesPerBuffer; ++i)
         m_work[static_cast<size_t>(i)] = Sample{data[i]} * kInternalPerDeviceSample;
-    // Back to the device before any file work, so a slow disk does not lose audio.
-    QueueSlot(static_cast<int>(&slot - m_slots.data()));
+    // Back to the device before any file work, so a slow disk does not lose audio (not while
+    // a stop records the last blocks: the device is about to close).
+    if (!m_draining) QueueSlot(static_cast<int>(&slot - m_slots.data()));
 
     const int overall = MeasurePeakLevels(m_work.get(), m_framesPerBuffer, m_channels, m_levels);
     if (m_state == State::WaitingForVoice)

@@ -132,7 +132,9 @@ class SoundRecorder {
     int64_t m_hangTicks = 0;
     bool m_stoppedByWriteFailure = false;
     bool m_stoppedByDeviceFailure = false;
-    bool m_stopping = false;  // Stop is recording the blocks already filled
+    bool m_handlingBlocks = false;     // OnCaptureData is running
+    bool m_draining = false;           // Stop is recording the blocks already filled
+    bool m_stopWhileDraining = false;  // one of those blocks asked for the stop
 };
 
 }  // namespace audio
