@@ -25,11 +25,11 @@
 #include "audio/SoundRecorder.h"
 #include "audio/WaveFile.h"
 #include "platform/Dispatcher.h"
-#include "send/RecipientRecord.h"
-#include "send/SendQueue.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
 #include "platform/audio/virtual/VirtualCaptureInput.h"
 #include "platform/audio/virtual/VirtualPlaybackOutput.h"
+#include "send/RecipientRecord.h"
+#include "send/SendQueue.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/Installation.h"
@@ -149,6 +149,17 @@ class MainWindowTransportTest : public ::testing::Test {
     }
     QTreeWidget* List() const {
         return qobject_cast<QTreeWidget*>(window->Control(app::kDictationListId));
+    }
+    // The author speaks for one second at `rate` (a 500 Hz square wave, which survives
+    // resampling) while the clock runs on and the window hears the recorder's reports.
+    void SpeakForOneSecond(uint32_t rate = 8000) {
+        std::vector<int16_t> loud(rate);
+        for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 8 % 2 == 0) ? 8192 : -8192;
+        backend.Capture(0)->Feed(loud);
+        for (int step = 0; step < 10; ++step) {
+            backend.Advance(100);
+            platform::MainDispatcher().Pump();
+        }
     }
     // Lets the device play `ms` of sound a buffer at a time and the window hear about it.
     void PlayFor(int ms) {
@@ -469,14 +480,7 @@ TEST_F(MainWindowTransportTest, InsertModeRecordingGoesInAtThePositionAndKeepsTh
         window->Record();
         ASSERT_EQ(recorder.GetState(), audio::SoundRecorder::State::WaitingForVoice);
         EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 23);
-        // A 500 Hz square wave at 8000 Hz, which survives resampling.
-        std::vector<int16_t> loud(static_cast<size_t>(c.settingRate));
-        for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 8 % 2 == 0) ? 8192 : -8192;
-        backend.Capture(0)->Feed(loud);
-        for (int step = 0; step < 10; ++step) {
-            backend.Advance(100);
-            platform::MainDispatcher().Pump();
-        }
+        SpeakForOneSecond(static_cast<uint32_t>(c.settingRate));
         EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 22);
         // The position counts from the insert point.
         EXPECT_GT(window->CurrentPosition(), 105000);
@@ -615,8 +619,10 @@ void AddRecipients(const store::Installation& installation) {
     lee.method = static_cast<uint32_t>(send::SendMethod::kFolder);
     lee.folder = "/srv/typing";
     const uint32_t user = installation.user.number;
-    ASSERT_TRUE(send::SaveRecipient(pat, send::RecipientFilePath(installation.dataFolder, user, 0)));
-    ASSERT_TRUE(send::SaveRecipient(lee, send::RecipientFilePath(installation.dataFolder, user, 1)));
+    ASSERT_TRUE(
+        send::SaveRecipient(pat, send::RecipientFilePath(installation.dataFolder, user, 0)));
+    ASSERT_TRUE(
+        send::SaveRecipient(lee, send::RecipientFilePath(installation.dataFolder, user, 1)));
     const std::string& userFile = installation.user.userFile;
     ASSERT_TRUE(store::WriteInt(userFile, store::user_dat::kSendCount, 2));
     ASSERT_TRUE(store::WriteInt(userFile, store::user_dat::kSendDefault, 5));
@@ -667,7 +673,8 @@ TEST_F(MainWindowTransportTest, SendMovesTheDictationToSentAndQueuesIt) {
         selected = run.dialog->Selection(101);
     });
     EXPECT_TRUE(Key('R'));
-    EXPECT_EQ(lines, (std::vector<std::string>{"Pat DEFAULT (pat@example.org)", "Lee (/srv/typing)"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Pat DEFAULT (pat@example.org)", "Lee (/srv/typing)"}));
     EXPECT_EQ(selected, 0);
     EXPECT_EQ(window->CurrentNumber(), alpha);
     EXPECT_EQ(sendQueue.Count(), 1);
@@ -685,8 +692,9 @@ TEST_F(MainWindowTransportTest, SendMovesTheDictationToSentAndQueuesIt) {
     EXPECT_TRUE(stayedOpen);
     const store::DictationPaths sentAlpha =
         store::DictationPathsIn(installation.user.sentFolder, alpha);
-    EXPECT_EQ(store::ReadText(sentAlpha.info, store::info_dat::kSection, store::info_dat::kRecipient),
-              "Lee (/srv/typing)");
+    EXPECT_EQ(
+        store::ReadText(sentAlpha.info, store::info_dat::kSection, store::info_dat::kRecipient),
+        "Lee (/srv/typing)");
     EXPECT_EQ(sendQueue.Count(), 2);
     EXPECT_EQ(window->CurrentNumber(), 0);
     EXPECT_EQ(List()->topLevelItemCount(), 0);
@@ -715,9 +723,8 @@ TEST_F(MainWindowTransportTest, HeldRecordAndPlayStopOnReleaseAndTapsLatch) {
         bool runsAfterRelease;
     };
     // F5, keypad 0, F9 and the keypad's decimal point; 500 ms is still a tap.
-    const Case cases[] = {{116, 2000, false}, {116, 200, true},  {96, 500, true},
-                          {96, 501, false},   {120, 2000, false}, {120, 200, true},
-                          {110, 800, false},  {110, 0, true}};
+    const Case cases[] = {{116, 2000, false}, {116, 200, true}, {96, 500, true},   {96, 501, false},
+                          {120, 2000, false}, {120, 200, true}, {110, 800, false}, {110, 0, true}};
     AddDictation("Ten", 8000, 80000);
     Open();
     for (const Case& c : cases) {
@@ -863,13 +870,7 @@ TEST_F(MainWindowTransportTest, ARecordingThatCannotBeInsertedIsKeptAsANewDictat
     window->ToggleInsertMode();
     window->SetPosition(5000);
     window->Record();
-    std::vector<int16_t> loud(8000);
-    for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 8 % 2 == 0) ? 8192 : -8192;
-    backend.Capture(0)->Feed(loud);
-    for (int step = 0; step < 10; ++step) {
-        backend.Advance(100);
-        platform::MainDispatcher().Pump();
-    }
+    SpeakForOneSecond();
     window->Stop();
 
     EXPECT_EQ(testing_support::ReadFile(Audio(number)), before);
@@ -885,8 +886,9 @@ TEST_F(MainWindowTransportTest, ARecordingThatCannotBeInsertedIsKeptAsANewDictat
     uint32_t fullScale = 0;
     const std::vector<audio::Sample> samples = ReadAll(Audio(kept), &rate, &fullScale);
     EXPECT_GT(samples.size(), 7000u);
-    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(),
-                            [&](audio::Sample v) { return std::abs(v) > static_cast<int>(fullScale / 8); }));
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [&](audio::Sample v) {
+        return std::abs(v) > static_cast<int>(fullScale / 8);
+    }));
 }
 
 // A card that will not open must leave the dictation as it was, wherever the position is: the
@@ -919,13 +921,7 @@ TEST_F(MainWindowTransportTest, ACardThatGivesUpWhileRecordingIsReported) {
     Open();
     window->SetPosition(20000);
     window->Record();
-    std::vector<int16_t> loud(8000);
-    for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 8 % 2 == 0) ? 8192 : -8192;
-    backend.Capture(0)->Feed(loud);
-    for (int step = 0; step < 10; ++step) {
-        backend.Advance(100);
-        platform::MainDispatcher().Pump();
-    }
+    SpeakForOneSecond();
     platform::audio::VirtualDeviceFaults unplugged;
     unplugged.fails = true;
     backend.Capture(0)->SetFaults(unplugged);

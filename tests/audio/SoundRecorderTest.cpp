@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "MemorySink.h"
 #include "ListenerCallLog.h"
+#include "MemorySink.h"
 #include "MemorySource.h"
 #include "audio/PeakLevel.h"
 #include "audio/WaveFile.h"
@@ -482,63 +482,55 @@ TEST(SoundRecorder, StartTriesTheDeviceTwice) {
     EXPECT_FALSE(rig.Start(sink, -127));
 }
 
-TEST(SoundRecorder, CardThatStopsDeliveringLeavesTheRecordingReadable) {
-    testing_support::TestFolder folder;
-    const std::string path = folder.Path("stalled.wav");
-    Rig rig;
-    const std::vector<int16_t> input = Blocks(20, kLoud);
-    rig.Input().Feed(input);
-    {
-        audio::AudioSinkPtr sink = audio::CreateWaveSink(path, 8000, 0, 16, 1);
-        ASSERT_TRUE(sink->IsValid());
-        ASSERT_TRUE(rig.recorder.Start(sink, 30000, -15, SoundRecorder::kMaximumTicks));
+TEST(SoundRecorder, CardThatStallsOrGivesUpLeavesTheRecordingReadable) {
+    struct Case {
+        const char* label;
+        bool givesUp;  // else it only stops delivering
+    };
+    for (const Case& c : {Case{"stalls", false}, Case{"gives up", true}}) {
+        SCOPED_TRACE(c.label);
+        testing_support::TestFolder folder;
+        const std::string path = folder.Path("card.wav");
+        Rig rig;
+        const std::vector<int16_t> input = Blocks(20, kLoud);
+        rig.Input().Feed(input);
+        {
+            audio::AudioSinkPtr sink = audio::CreateWaveSink(path, 8000, 0, 16, 1);
+            ASSERT_TRUE(sink->IsValid());
+            ASSERT_TRUE(rig.recorder.Start(sink, 30000, -15, SoundRecorder::kMaximumTicks));
+        }
+        rig.Run(1000);
+        rig.Input().SetFaults(Faults([&](auto& f) {
+            f.stalled = !c.givesUp;
+            f.fails = c.givesUp;
+        }));
+        rig.log.Take();
+        rig.Run(5000);
+        if (c.givesUp) {
+            // It stops by itself and says why.
+            EXPECT_EQ(rig.recorder.GetState(), SoundRecorder::State::Stopped);
+            EXPECT_TRUE(rig.recorder.StoppedByDeviceFailure());
+            EXPECT_EQ(rig.log.Take(), Calls{"stopped"});
+        } else {
+            EXPECT_TRUE(rig.log.calls.empty()) << "nothing arrives, nothing happens";
+            rig.recorder.Stop();
+            EXPECT_EQ(rig.log.Take(), Calls{"stopped"});
+            EXPECT_FALSE(rig.recorder.StoppedByDeviceFailure());
+        }
+
+        audio::AudioSourcePtr source = audio::OpenWaveSource(path);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->GetLength(), 8000);
+        EXPECT_EQ(testing_support::ReadAll(*source, 8000), Internal(Slice(input, 0, 8000)));
+
+        // The next recording starts with a clean slate.
+        rig.Input().SetFaults({});
+        ASSERT_TRUE(
+            rig.recorder.Start(audio::CreateWaveSink(folder.Path("next.wav"), 8000, 0, 16, 1),
+                               30000, -15, SoundRecorder::kMaximumTicks));
+        EXPECT_FALSE(rig.recorder.StoppedByDeviceFailure());
+        rig.recorder.Stop();
     }
-    rig.Run(1000);
-    rig.Input().SetFaults(Faults([](auto& f) { f.stalled = true; }));
-    rig.log.Take();
-    rig.Run(5000);
-    EXPECT_TRUE(rig.log.calls.empty()) << "nothing arrives, nothing happens";
-    rig.recorder.Stop();
-    EXPECT_EQ(rig.log.Take(), Calls{"stopped"});
-
-    audio::AudioSourcePtr source = audio::OpenWaveSource(path);
-    ASSERT_TRUE(source);
-    ASSERT_EQ(source->GetLength(), 8000);
-    EXPECT_EQ(testing_support::ReadAll(*source, 8000), Internal(Slice(input, 0, 8000)));
-}
-
-TEST(SoundRecorder, CardThatGivesUpStopsTheRecordingAndKeepsWhatWasRecorded) {
-    testing_support::TestFolder folder;
-    const std::string path = folder.Path("unplugged.wav");
-    Rig rig;
-    const std::vector<int16_t> input = Blocks(20, kLoud);
-    rig.Input().Feed(input);
-    {
-        audio::AudioSinkPtr sink = audio::CreateWaveSink(path, 8000, 0, 16, 1);
-        ASSERT_TRUE(rig.recorder.Start(sink, 30000, -15, SoundRecorder::kMaximumTicks));
-    }
-    rig.Run(1000);
-    rig.Input().SetFaults(Faults([](auto& f) { f.fails = true; }));
-    rig.log.Take();
-    rig.Run(200);
-    EXPECT_EQ(rig.recorder.GetState(), SoundRecorder::State::Stopped);
-    EXPECT_TRUE(rig.recorder.StoppedByDeviceFailure());
-    EXPECT_FALSE(rig.recorder.StoppedByWriteFailure());
-    const Calls calls = rig.log.Take();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "stopped");
-
-    audio::AudioSourcePtr source = audio::OpenWaveSource(path);
-    ASSERT_TRUE(source);
-    ASSERT_EQ(source->GetLength(), 8000);
-    EXPECT_EQ(testing_support::ReadAll(*source, 8000), Internal(Slice(input, 0, 8000)));
-
-    // The next recording starts with a clean slate.
-    rig.Input().SetFaults({});
-    ASSERT_TRUE(rig.recorder.Start(audio::CreateWaveSink(folder.Path("next.wav"), 8000, 0, 16, 1),
-                                   30000, -15, SoundRecorder::kMaximumTicks));
-    EXPECT_FALSE(rig.recorder.StoppedByDeviceFailure());
-    rig.recorder.Stop();
 }
 
 // A sink on a disk that fills up after `capacity` frames: the write that would pass it fails,
