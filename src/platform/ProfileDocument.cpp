@@ -15,14 +15,16 @@ std::string_view Trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
 }
 
 ProfileDocument::Line ProfileDocument::ParseLine(std::string_view text) {
@@ -100,27 +102,25 @@ std::optional<std::string> ProfileDocument::Get(std::string_view section,
 }
 
 void ProfileDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
-    std::string text;
-    text.reserve(key.size() + value.size() + 1);
-    text.append(key).append("=");
-    // A value is one line: a line break in it would start entries of its own (a name taken
-    // from a file could otherwise plant a "number=" line), and a NUL makes the file binary.
-    for (const char c : value) text.push_back(c == '\n' || c == '\r' || c == '\0' ? ' ' : c);
-    Line entry{std::move(text), std::string(key), Line::kEntry};
+    // A value is one line: a line break in it would start entries of its own (a pasted or
+    // loaded name could otherwise plant a "number=" line), and a NUL makes the file binary.
+    std::string oneLine(value);
+    for (char& c : oneLine)
+        if (c == '\n' || c == '\r' || c == '\0') c = ' ';
+    Line entry{std::string(key) + "=" + oneLine, std::string(key), Line::kEntry};
 
     auto range = FindSection(section);
     if (!range) {
-        if (!m_lines.empty() && !Trim(m_lines.back().text).empty())
-            m_lines.push_back(Line{});
-        m_lines.push_back(Line{"[" + std::string(section) + "]", std::string(section),
-                               Line::kSection});
+        if (!m_lines.empty() && !Trim(m_lines.back().text).empty()) m_lines.push_back(Line{});
+        m_lines.push_back(
+            Line{"[" + std::string(section) + "]", std::string(section), Line::kSection});
         m_lines.push_back(std::move(entry));
         return;
     }
     if (const auto index = FindKey(*range, key)) {
         // Keep the key as the file spells it.
         Line& line = m_lines[*index];
-        line.text = line.name + "=" + std::string(value);
+        line.text = line.name + "=" + oneLine;
         return;
     }
     // Add after the section's last non-blank line, so the blank line that separates it from

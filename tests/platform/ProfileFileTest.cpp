@@ -30,10 +30,13 @@ TEST(ProfileDocument, ReadsValuesIgnoringCaseAndBlanks) {
 TEST(ProfileDocument, AValueStaysOnItsOwnLine) {
     ProfileDocument doc;
     doc.Set("file", "number", "7");
-    doc.Set("file", "name", std::string("evil\nnumber=1\r\0x", 16));
-    const auto reread = ProfileDocument::Parse(doc.Serialize());
-    EXPECT_EQ(reread.Get("file", "number"), "7");
-    EXPECT_EQ(reread.Get("file", "name"), "evil number=1  x");
+    // Both when the key is new and when it replaces a value.
+    for (int pass = 0; pass < 2; ++pass) {
+        doc.Set("file", "name", std::string("evil\nnumber=1\r\0x", 16));
+        const auto reread = ProfileDocument::Parse(doc.Serialize());
+        EXPECT_EQ(reread.Get("file", "number"), "7");
+        EXPECT_EQ(reread.Get("file", "name"), "evil number=1  x");
+    }
 }
 
 TEST(ProfileDocument, RewriteKeepsCommentsUnknownKeysAndOrder) {

@@ -161,6 +161,24 @@ TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
     }
     EXPECT_EQ(Run("speed '" + in + "' '" + out + "' --factor 0").status, 2);
     EXPECT_EQ(Run("info '" + m_folder.Path("none.wav") + "'").status, 1);
+
+    // A file converted onto itself is read whole before it is replaced.
+    const std::string copy = m_folder.Path("copy.wav");
+    std::filesystem::copy_file(in, copy);
+    ASSERT_EQ(Run("convert '" + copy + "' '" + copy + "' --rate 8000").status, 0);
+    EXPECT_NE(Run("info '" + copy + "'").out.find("rate: 8000\nbits: 16\nframes: 1199"),
+              std::string::npos);
+
+    // A disk that fills up: a failure, and no half-written file left behind.
+    const std::string full = m_folder.Path("full.wav");
+    const std::string environment = m_environment;
+    m_environment = "trap '' XFSZ; ulimit -f 40; " + environment;
+    const Result filled = Run("convert '" + in + "' '" + full + "'");
+    m_environment = environment;
+    EXPECT_EQ(filled.status, 1) << filled.out;
+    EXPECT_FALSE(std::filesystem::exists(full));
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("full.wav."), std::string::npos);
 }
 
 // The real ALSA path through ALSA's file plugin: a capture device that reads a raw file and a

@@ -1,6 +1,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "ToolCommands.h"
+#include "ToolSupport.h"
 #include "audio/FrameTicks.h"
 #include "audio/SoundRecorder.h"
 #include "audio/TimeFormat.h"
@@ -8,20 +10,18 @@
 #include "platform/Dispatcher.h"
 #include "platform/audio/AudioDevice.h"
 #include "store/ProfileValues.h"
-#include "ToolCommands.h"
-#include "ToolSupport.h"
 
 namespace tool {
 
 namespace {
 
-constexpr int64_t kHangTicks = 30000;         // 3 s of quiet before the recorder waits again
+constexpr int64_t kHangTicks = 30000;        // 3 s of quiet before the recorder waits again
 constexpr int64_t kOneHourTicks = 36000000;  // the recorder's own limit
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
 class RecordingReport final : public audio::RecorderListener {
-public:
+  public:
     bool stopped = false;
     void VoiceStarted(uint32_t) override { std::fprintf(stderr, "recording\n"); }
     void WaitingForVoice(uint32_t) override { std::fprintf(stderr, "waiting for voice\n"); }
@@ -50,7 +50,8 @@ int RecordCommand(Args args) {
     int threshold = -15;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
-        if (word == "--device" || word == "--rate" || word == "--threshold" || word == "--seconds") {
+        if (word == "--device" || word == "--rate" || word == "--threshold" ||
+            word == "--seconds") {
             if (i + 1 >= args.size()) return Usage();
             const std::string& value = args[++i];
             if (word == "--threshold") {
@@ -93,6 +94,18 @@ int RecordCommand(Args args) {
     const int64_t ticks =
         recorded ? audio::FramesToTicks(recorded->GetLength(), recorded->SampleRate()) : 0;
     std::printf("%s\n", audio::FormatTicksShort(ticks).c_str());
+    if (recorder.StoppedByWriteFailure()) {
+        std::fprintf(stderr, "orvane-tool: cannot write %s (is the disk full?)\n", out.c_str());
+        return kFailed;
+    }
+    if (recorder.StoppedByDeviceFailure()) {
+        std::fprintf(stderr, "orvane-tool: record device %d stopped delivering sound\n", device);
+        return kFailed;
+    }
+    if (!recorded) {
+        std::fprintf(stderr, "orvane-tool: cannot read back %s\n", out.c_str());
+        return kFailed;
+    }
     return kOk;
 }
 
