@@ -263,6 +263,9 @@ class MainWindow : public ui::LModelessDialog,
     // Set while the program itself changes the list's rows, whose selection notifications
     // must not load another dictation.
     bool m_listQuiet = false;
+    // Set while a typed name is being stored, when the row may move although its editor is
+    // still open.
+    bool m_committingRename = false;
     std::map<int, int> m_buttonImages;
 };
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -26,6 +27,13 @@
 
 namespace app {
 namespace {
+
+// Whether the in-place editor of a row's name is open (the list allows one at a time).
+bool RenameEditorOpen(const QTreeWidget& list) {
+    for (const QLineEdit* editor : list.viewport()->findChildren<QLineEdit*>())
+        if (!editor->isHidden()) return true;
+    return false;
+}
 
 // Menu commands that act on the current dictation, greyed while there is none.
 constexpr int kDictationCommands[] = {
@@ -93,6 +101,16 @@ void MainWindow::RefreshRow(const std::string& infoFile) {
     const int row = FindListRow(kDictationListId, listing.number);
     if (row < 0) return;
     const bool wasSelected = Selection(kDictationListId) == row;
+    auto* list = qobject_cast<QTreeWidget*>(Control(kDictationListId));
+    if (wasSelected && list && !m_committingRename && RenameEditorOpen(*list)) {
+        // The author is typing the row's new name: removing the row would throw the editor and
+        // the typing away, so the other columns change in place and the name stays.
+        const std::string texts[] = {listing.dateText, listing.timeText, listing.lengthText,
+                                     listing.priority, listing.notesPreview};
+        for (int column = 1; column <= 5; ++column)
+            list->topLevelItem(row)->setText(column, QString::fromStdString(texts[column - 1]));
+        return;
+    }
     m_listQuiet = true;
     DeleteListRow(kDictationListId, row);
     const int newRow = AddListing(listing);
@@ -186,7 +204,10 @@ void MainWindow::RenameRow(int row, const std::string& name) {
     const auto number = static_cast<int32_t>(ListRowData(kDictationListId, row));
     if (number <= 0) return;
     if (!store::RenameDictation(m_installation.user, number, name)) return;
+    // The editor is still open while its text is committed; the row takes its new place.
+    m_committingRename = true;
     RefreshRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
+    m_committingRename = false;
 }
 
 void MainWindow::SetButtonImages(bool dictationCurrent) {

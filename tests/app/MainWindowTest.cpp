@@ -389,6 +389,29 @@ TEST_F(MainWindowTest, RenameStoresTheNameResortsAndKeepsTheSelection) {
 
 // --- Messages and timers ---
 
+TEST_F(MainWindowTest, NotesSavedWhileARenameIsTypedLeaveTheTypingAlone) {
+    const int32_t number = AddDictation("Zulu");
+    Open();
+    Notes()->insertPlainText("call back");
+    window->SendMessage(ui::kCommandMessage, ui::MakeCommand(app::kCmdRename, 0), 0);
+    auto* editor = List()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->setText("Half typ");
+    // The notes are saved seven seconds after typing, while the name is still being typed.
+    window->SendMessage(ui::kTimerMessage, app::kNotesTimerId, 0);
+    EXPECT_EQ(store::LoadNotes(installation.user, number), "call back");
+    EXPECT_EQ(ColumnTexts(5), std::vector<std::string>{"call back"});
+    editor = List()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), "Half typ");
+    editor->setText("Half typed");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store::ReadText(Paths(number).info, store::info_dat::kSection, store::info_dat::kName),
+              "Half typed");
+}
+
 TEST_F(MainWindowTest, SendProgressShowsTheTruncatedPercentage) {
     Open();
     auto* bar = qobject_cast<QProgressBar*>(window->Control(app::kProgressBarId));
