@@ -19,14 +19,15 @@ int32_t ReadUserCount(const std::string& settingsFile) {
     return std::clamp(ReadInt(settingsFile, settings_ini::kUserCount), 0, kMaxUsers);
 }
 
-std::string UserKey(int32_t index) { return EntryKey(settings_ini::kUserPrefix, index); }
+std::string UserKey(int32_t index) {
+    return EntryKey(settings_ini::kUserPrefix, index);
+}
 
 }  // namespace
 
 uint32_t GetCurrentUser(const std::string& settingsFile, const platform::Registry& registry) {
-    const auto fromAccount = registry.ReadNumber(RegistryScope::kAccount,
-                                                 registry_keys::kCurrentVersion,
-                                                 registry_keys::kCurrentUser);
+    const auto fromAccount = registry.ReadNumber(
+        RegistryScope::kAccount, registry_keys::kCurrentVersion, registry_keys::kCurrentUser);
     if (fromAccount) return *fromAccount;
     return static_cast<uint32_t>(ReadInt(settingsFile, settings_ini::kCurrentUser));
 }
@@ -35,9 +36,9 @@ bool SetCurrentUser(const std::string& settingsFile, const platform::Registry& r
                     uint32_t number) {
     const bool inSettings =
         WriteInt(settingsFile, settings_ini::kCurrentUser, static_cast<int32_t>(number));
-    const bool inAccount = registry.WriteNumber(RegistryScope::kAccount,
-                                                registry_keys::kCurrentVersion,
-                                                registry_keys::kCurrentUser, number);
+    const bool inAccount =
+        registry.WriteNumber(RegistryScope::kAccount, registry_keys::kCurrentVersion,
+                             registry_keys::kCurrentUser, number);
     return inSettings && inAccount;
 }
 
@@ -56,9 +57,10 @@ bool AddToUserList(const std::string& settingsFile, uint32_t number) {
     return platform::profile::Edit(settingsFile, [&](platform::ProfileDocument& doc) {
         const auto section = settings_ini::kUsersSection;
         const auto countText = doc.Get(section, settings_ini::kUserCount.key);
-        const int32_t count =
-            std::clamp(countText ? ParseInt(*countText) : settings_ini::kUserCount.fallback, 0,
-                       kMaxUsers);
+        // Entry 0 is the installation's first user: a damaged count of 0 or less must not
+        // make the new user take its place.
+        const int32_t count = std::clamp(
+            countText ? ParseInt(*countText) : settings_ini::kUserCount.fallback, 1, kMaxUsers);
         for (int32_t i = 0; i < count; ++i) {
             const auto entry = doc.Get(section, UserKey(i));
             if (static_cast<uint32_t>(entry ? ParseInt(*entry) : 0) == number) return false;
@@ -74,9 +76,8 @@ bool RemoveFromUserList(const std::string& settingsFile, int32_t index) {
     const bool written = platform::profile::Edit(settingsFile, [&](platform::ProfileDocument& doc) {
         const auto section = settings_ini::kUsersSection;
         const auto countText = doc.Get(section, settings_ini::kUserCount.key);
-        const int32_t count =
-            std::clamp(countText ? ParseInt(*countText) : settings_ini::kUserCount.fallback, 0,
-                       kMaxUsers);
+        const int32_t count = std::clamp(
+            countText ? ParseInt(*countText) : settings_ini::kUserCount.fallback, 0, kMaxUsers);
         if (index <= 0 || index > count - 1) return false;
         for (int32_t j = index; j < count - 1; ++j)
             doc.Set(section, UserKey(j), doc.Get(section, UserKey(j + 1)).value_or("0"));
@@ -94,17 +95,21 @@ CreateUserResult CreateUser(Installation& installation, std::string_view name,
 
     const CurrentUserRecord user = UserRecordFor(installation.dataFolder, number);
     CreateUserFolders(user);
-    const bool written = platform::profile::Edit(user.userFile, [&](platform::ProfileDocument& doc) {
-        doc.Set(user_dat::kName.section, user_dat::kName.key, name);
-        doc.Set(user_dat::kEmail.section, user_dat::kEmail.key, email);
-        return true;
-    });
+    const bool written =
+        platform::profile::Edit(user.userFile, [&](platform::ProfileDocument& doc) {
+            doc.Set(user_dat::kName.section, user_dat::kName.key, name);
+            doc.Set(user_dat::kEmail.section, user_dat::kEmail.key, email);
+            return true;
+        });
     if (!written) return CreateUserResult::kCannotWrite;
 
+    // Listed first: a user the installation's list cannot take is not switched to.
+    if (!AddToUserList(installation.settingsFile, number)) return CreateUserResult::kCannotWrite;
     installation.user = user;
-    const bool current = SetCurrentUser(installation.settingsFile, installation.registry, number);
-    const bool listed = AddToUserList(installation.settingsFile, number);
-    return current && listed ? CreateUserResult::kCreated : CreateUserResult::kCannotWrite;
+    // A current-user choice that cannot be stored leaves this session as the new user all the
+    // same, as logging on does; the next start asks again.
+    static_cast<void>(SetCurrentUser(installation.settingsFile, installation.registry, number));
+    return CreateUserResult::kCreated;
 }
 
 }  // namespace store

@@ -120,14 +120,40 @@ TEST_F(UsersTest, RemovingUsersMovesLaterEntriesDownAndKeepsTheFirst) {
     EXPECT_EQ(installation.user.number, 33u) << "removing does not change the current user";
 }
 
+TEST_F(UsersTest, CreateUserSwitchesOnlyToAListedUser) {
+    {
+        // The account's current-user value cannot be stored: created and current all the same.
+        store::Installation installation = MakeInstallation();
+        std::filesystem::remove(m_folder.Path("cfg/account.ini"));
+        std::filesystem::create_directories(m_folder.Path("cfg/account.ini"));
+        EXPECT_EQ(store::CreateUser(installation, "Jo Author", "jo@example.org", 7),
+                  store::CreateUserResult::kCreated);
+        EXPECT_EQ(installation.user.number, 7u);
+        EXPECT_EQ(store::ReadUserList(Settings(installation)), (std::vector<uint32_t>{0, 7}));
+        std::filesystem::remove(m_folder.Path("cfg/account.ini"));
+    }
+    {
+        // The installation's list cannot take it: not created as far as the session goes.
+        store::Installation installation = MakeInstallation();
+        const std::string settings = Settings(installation);
+        std::filesystem::remove(settings);
+        std::filesystem::create_directories(settings);
+        EXPECT_EQ(store::CreateUser(installation, "Kim Author", "kim@example.org", 8),
+                  store::CreateUserResult::kCannotWrite);
+        EXPECT_NE(installation.user.number, 8u);
+    }
+}
+
 TEST_F(UsersTest, DamagedUserCountsStayBounded) {
     const std::string settings = m_folder.Path("settings.ini");
     ASSERT_TRUE(store::WriteText(settings, "users", "count", "2000000000"));
     EXPECT_LE(store::ReadUserList(settings).size(), 100000u);
+    ASSERT_TRUE(store::WriteText(settings, "users", "user0", "3"));
     ASSERT_TRUE(store::WriteText(settings, "users", "count", "-5"));
     EXPECT_TRUE(store::ReadUserList(settings).empty());
+    // The first user keeps its entry.
     ASSERT_TRUE(store::AddToUserList(settings, 9));
-    EXPECT_EQ(store::ReadUserList(settings), std::vector<uint32_t>{9});
+    EXPECT_EQ(store::ReadUserList(settings), (std::vector<uint32_t>{3, 9}));
 }
 
 TEST(DataFolder, TrailingSeparatorRule) {
