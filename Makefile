@@ -30,7 +30,7 @@ run: bootstrap all
 
 test: bootstrap $(TEST)/build.ninja
 	cmake --build $(TEST) -j $(JOBS)
-	ctest --test-dir $(TEST) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(TEST) --output-on-failure -j $(JOBS) --timeout 300
 
 bench: $(BENCH)/build.ninja
 	@scripts/bootstrap --bench
