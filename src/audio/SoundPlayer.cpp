@@ -138,6 +138,7 @@ bool SoundPlayer::Start(AudioSourcePtr source) {
 
 void SoundPlayer::Reposition(int32_t frame) {
     int64_t ticks = 0;
+    bool endWasReached = false;
     {
         std::lock_guard lock(m_lock);
         if (!(m_flags & kOpen)) return;
@@ -151,8 +152,18 @@ void SoundPlayer::Reposition(int32_t frame) {
         // worker raises itself.
         SetWorkerPriority(kLowestPriority);
         m_flags |= kRaisePriority;
+        endWasReached = (m_pending & kEndReached) != 0;
         m_pending = 0;
         ticks = Ticks(m_lastPlayed);
+    }
+    if (endWasReached) {
+        // The worker had reached the end, told the owner (whose notice this move makes void)
+        // and ended: it starts again from the new place.
+        StopThread(kStopTimeoutMs);
+        if (m_feeding.exchange(false)) m_wait->WorkerEnded();
+        m_feeding = true;
+        m_wait->WorkerStarting();
+        StartThread(kLowestPriority);
     }
     if (m_listener) m_listener->Position(m_cookie, ticks);
 }

@@ -285,6 +285,25 @@ TEST(SoundPlayer, RepositionReportsAtOnceAndPlaysOnFromThere) {
     }());
 }
 
+TEST(SoundPlayer, AMoveJustAfterTheEndWasReachedPlaysOnFromThere) {
+    Rig rig;
+    const std::vector<Sample> samples = Ramp(2400);  // 0.3 s
+    ASSERT_TRUE(rig.Start(MemorySource::Make(samples, 8000, 1)));
+    // The worker hears the end and says so, but the owner has not handled that yet.
+    for (int i = 0; i < 3; ++i) {
+        rig.backend.Advance(100);
+        ASSERT_TRUE(rig.backend.Clock().WaitUntilIdle());
+    }
+    rig.player.Reposition(0);
+    for (int i = 0; i < 10 && rig.player.IsOpen(); ++i) rig.Step();
+    EXPECT_FALSE(rig.player.IsOpen());
+    EXPECT_EQ(rig.log.calls.back(), "stopped");
+    const std::vector<int16_t> once = Device16(samples);
+    std::vector<int16_t> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(rig.Output().Played(), twice);
+}
+
 TEST(SoundPlayer, CardThatFinishesNothingEndsPlaybackAfter280Waits) {
     Rig rig;
     rig.Output().SetFaults(Faults([](auto& f) { f.stalled = true; }));
