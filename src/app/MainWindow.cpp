@@ -2,12 +2,14 @@
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -58,6 +60,7 @@ MainWindow::~MainWindow() {
     // reporting to an object that is going.
     m_player.SetListener(nullptr, 0);
     m_recorder.SetListener(nullptr, 0);
+    QObject::disconnect(m_focusConnection);
 }
 
 bool MainWindow::Run() {
@@ -99,6 +102,12 @@ void MainWindow::OnInitDialog() {
     m_recorder.SetListener(this, kRecorderCookie);
     SetUpTooltips();
     ConnectInfoLineMenu();
+    // Disconnected when the window goes (its widget may outlive this object a little).
+    m_focusConnection = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, Window(),
+                                         [this](QWindow* focused) {
+                                             if (!Window() || focused != Window()->windowHandle())
+                                                 ReleaseKeyWinding();
+                                         });
     m_infoIndex = 0;
     SetTimer(kInfoTimerId, kInfoFirstMs);
 
@@ -122,6 +131,7 @@ void MainWindow::EnableWiredWindows() {
 }
 
 void MainWindow::OnDestroy() {
+    QObject::disconnect(m_focusConnection);
     m_sendSource.Stop(kSendStopWaitMs);
     SaveNotesIfChanged();
     m_currentDictation.clear();
@@ -393,6 +403,8 @@ void MainWindow::Levels(uint32_t /*cookie*/, const audio::LevelRecord& levels) {
 }
 
 void MainWindow::Stop() {
+    // Stopping ends any winding for good: its release must not start playback again.
+    m_resumeAfterWinding = false;
     if (m_player.IsOpen()) m_player.Close();
     m_recorder.Stop();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QMetaObject>
 #include <QPoint>
 
 #include "app/MainWindowHooks.h"
@@ -195,6 +196,8 @@ class MainWindow : public ui::LModelessDialog,
     // The keyboard map for a key message meant for `window`; true when the key was handled.
     bool OnKey(QWidget* window, uint32_t message, uint32_t key, bool repeat);
     void OnPositionBar(int code, int value);
+    // Lets go of a wind button a held key pressed, when the keys go to another window.
+    void ReleaseKeyWinding();
     // Plays the current dictation from `ticks` through a winding filter of these speeds.
     bool StartWinding(int64_t ticks, double startSpeed, double endSpeed);
     // Sets the output device and level and opens the current dictation's audio; nullptr when
@@ -250,6 +253,10 @@ class MainWindow : public ui::LModelessDialog,
     bool m_rewinding = false;
     bool m_fastForwarding = false;
     bool m_resumeAfterWinding = false;
+    // A wind button is held down (by the mouse or a key), and the wind button a key holds.
+    bool m_windButtonHeld = false;
+    int m_keyWindButton = 0;
+    QMetaObject::Connection m_focusConnection;  // focus leaving the window lets go of it
     // The temporary file being recorded for insertion ("" when none) and where it goes: the
     // dictation is kept with it, since the window may forget its current dictation (while
     // closing) before the recorder reports that it stopped.

@@ -9,10 +9,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/MainWindow.h"
 #include "app/LoadFileJob.h"
+#include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
 #include "app/SendToRecipientDialog.h"
 #include "control/ControlCommandTable.h"
@@ -22,8 +23,8 @@
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/Installation.h"
-#include "store/SentFolder.h"
 #include "store/ProfileValues.h"
+#include "store/SentFolder.h"
 #include "store/SettingsKeys.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogMessages.h"
@@ -136,7 +137,7 @@ void MainWindow::SendTo(int32_t recipient) {
 }
 
 std::vector<std::string> MainWindow::ChooseAudioFiles(const std::string& title,
-                                                     const std::string& folder) {
+                                                      const std::string& folder) {
     // The chooser's keys are its own, not the main window's transport keys.
     const ui::MessageLoopFrame frame;
     // Both cases of the extensions, since file names here are case-sensitive.
@@ -170,8 +171,8 @@ void MainWindow::LoadAudioFiles(bool andSend) {
         }
         if (andSend && RecipientsSetUp()) {
             const int32_t recipient = send::DefaultRecipient(m_installation);
-            const std::string description = send::DescribeRecipient(
-                send::LoadUserRecipient(m_installation, recipient), false);
+            const std::string description =
+                send::DescribeRecipient(send::LoadUserRecipient(m_installation, recipient), false);
             store::MoveToSent(m_installation.user, number, recipient, description, m_sendQueue);
         } else {
             AddRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
@@ -232,7 +233,15 @@ void MainWindow::ReleaseControlCommand(int command, uint32_t holdThresholdMs) {
     m_controlCommands->ReleaseControlCommand(command, holdThresholdMs, TickCount());
 }
 
-uint32_t MainWindow::TickCount() const { return platform::TickCountMs(); }
+uint32_t MainWindow::TickCount() const {
+    return platform::TickCountMs();
+}
+
+void MainWindow::ReleaseKeyWinding() {
+    // The key's release will go to another window: let go of the button now.
+    if (m_keyWindButton == 0) return;
+    PressButton(std::exchange(m_keyWindButton, 0), false);
+}
 
 bool MainWindow::ControlKeyDown() const {
     return (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
@@ -258,9 +267,15 @@ bool MainWindow::OnKey(QWidget* window, uint32_t message, uint32_t key, bool rep
         case ui::kVkNumpad6:
         case ui::kVkF8: {
             const bool backwards = key == ui::kVkLeft || key == ui::kVkNumpad4 || key == ui::kVkF7;
+            const int button = backwards ? kRewindButtonId : kFastForwardButtonId;
             // Held keys repeat their press; the button is pressed once.
-            if (!(down && repeat))
-                PressButton(backwards ? kRewindButtonId : kFastForwardButtonId, down);
+            if (down && !repeat) {
+                m_keyWindButton = button;
+                PressButton(button, true);
+            } else if (up) {
+                m_keyWindButton = 0;
+                PressButton(button, false);
+            }
             return true;
         }
         case ui::kVkUp:

@@ -166,11 +166,16 @@ bool MainWindow::OnTransportCommand(int id, int code) {
         case kFastForwardButtonId:
             // Held buttons wind while down; their clicks mean nothing more.
             if (code == ui::kHoldPress) {
+                m_windButtonHeld = true;
                 if (id == kRewindButtonId)
                     StartRewind();
                 else
                     StartFastForward();
+                // Starting may have run a window of its own (finishing an insert recording),
+                // during which the button or key was let go: winding then ends at once.
+                if (!m_windButtonHeld) StopWinding();
             } else if (code == ui::kHoldRelease) {
+                m_windButtonHeld = false;
                 StopWinding();
             }
             return true;
@@ -381,10 +386,13 @@ bool MainWindow::StartWinding(int64_t ticks, double startSpeed, double endSpeed)
 }
 
 void MainWindow::StartRewind() {
+    if (m_player.IsOpen() && m_rewinding) return;
+    // A mark left by winding that ended some other way (menu winding stopped by Esc) must not
+    // make this release start playback.
+    m_resumeAfterWinding = false;
     int64_t from = int64_t{m_currentPosition} - kRewindLeadTicks;
     bool resume = false;
     if (m_player.IsOpen()) {
-        if (m_rewinding) return;
         resume = true;
     } else if (m_recorder.GetState() != audio::SoundRecorder::State::Stopped) {
         // While recording the position is the end of what has been recorded.
@@ -399,10 +407,11 @@ void MainWindow::StartRewind() {
 }
 
 void MainWindow::StartFastForward() {
+    if (m_player.IsOpen() && m_fastForwarding) return;
+    m_resumeAfterWinding = false;
     const int64_t from = m_currentPosition;
     bool resume = false;
     if (m_player.IsOpen()) {
-        if (m_fastForwarding) return;
         resume = true;
     } else if (m_recorder.GetState() != audio::SoundRecorder::State::Stopped) {
         m_recorder.Stop();

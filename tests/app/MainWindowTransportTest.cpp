@@ -1,4 +1,5 @@
 #include <QAbstractSlider>
+#include <QGuiApplication>
 #include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -939,6 +940,32 @@ TEST_F(MainWindowTransportTest, ACardThatGivesUpWhileRecordingIsReported) {
     uint32_t rate = 0;
     uint32_t fullScale = 0;
     EXPECT_GT(ReadAll(Audio(number), &rate, &fullScale).size(), 16000u + 7000u);
+}
+
+TEST_F(MainWindowTransportTest, WindingThatEndedOtherwiseLeavesNoPlaybackBehind) {
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    // Rewind from the menu while playing, stopped with Esc: the mark to play on is gone, so
+    // F8 tapped while recording later just stops the recording.
+    window->SetPosition(50000);
+    window->Play(true);
+    window->OnCommand(app::kCmdRewind, 0);
+    ASSERT_TRUE(player.IsOpen());
+    EXPECT_TRUE(Key(ui::kVkEscape));
+    window->Record();
+    ASSERT_NE(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    EXPECT_TRUE(Key(ui::kVkF8));
+    EXPECT_TRUE(Key(ui::kVkF8, ui::kKeyUpMessage));
+    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    EXPECT_FALSE(player.IsOpen());
+
+    // A held F7 whose release goes to another window: winding ends when the focus leaves.
+    EXPECT_TRUE(Key(ui::kVkF7));
+    ASSERT_TRUE(player.IsOpen());
+    emit qGuiApp->focusWindowChanged(nullptr);
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_TRUE(Key(ui::kVkF7, ui::kKeyUpMessage));
+    EXPECT_FALSE(player.IsOpen());
 }
 
 }  // namespace
