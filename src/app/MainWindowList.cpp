@@ -128,6 +128,8 @@ void MainWindow::LoadSelection() {
     // refresh, say) does not interrupt its playback.
     if (row >= 0 && path == m_currentDictation) return;
 
+    // Moving on to another dictation while listening goes on listening, to that one.
+    const bool wasPlaying = m_player.IsOpen();
     Stop();
     // The row left behind shows its saved notes at once rather than after the next refill.
     if (SaveNotesIfChanged()) RefreshRow(CurrentInfoFile());
@@ -148,6 +150,7 @@ void MainWindow::LoadSelection() {
     SetPosition(0);
     EnableDictationControls(row >= 0);
     if (QWidget* list = Control(kDictationListId)) list->setFocus();
+    if (row >= 0 && wasPlaying) Play(true);
 }
 
 bool MainWindow::SaveNotesIfChanged() {
@@ -245,7 +248,10 @@ void MainWindow::SetPosition(int32_t ticks) {
     m_currentPosition = std::max<int32_t>(ticks, 0);
     SetControlText(kPositionTextId, audio::FormatTicksShort(m_currentPosition));
     if (m_currentLength < m_currentPosition) m_currentLength = m_currentPosition;
-    if (auto* bar = qobject_cast<QScrollBar*>(Control(kPositionBarId))) {
+    auto* bar = qobject_cast<QScrollBar*>(Control(kPositionBarId));
+    // While the author drags the thumb it stays under the mouse: the position read back from
+    // playback rounds to frames and would pull it back a step.
+    if (bar && !bar->isSliderDown()) {
         const QSignalBlocker blocker(bar);
         bar->setValue(m_currentLength < 1
                           ? 0

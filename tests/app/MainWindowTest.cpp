@@ -219,14 +219,13 @@ TEST_F(MainWindowTest, OpensWithTheLastRowInNameOrderCurrent) {
     EXPECT_EQ(send.startedQueueFile, installation.dataFolder + "bgsend.dat");
 }
 
-TEST_F(MainWindowTest, OnlyAnotherDictationStopsPlayback) {
+TEST_F(MainWindowTest, SelectingWhilePlayingPlaysTheSelectedDictation) {
     struct Case {
         const char* label;
         int selectRow;
-        bool stillPlaying;
-        int playImage;
+        bool sameDictation;  // playback goes on undisturbed, else it starts on the other one
     };
-    const Case cases[] = {{"same row again", 1, true, 17}, {"other row", 0, false, 3}};
+    const Case cases[] = {{"same row again", 1, true}, {"other row", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TestFolder userFolder;
@@ -241,9 +240,12 @@ TEST_F(MainWindowTest, OnlyAnotherDictationStopsPlayback) {
 
         window->SelectListItem(app::kDictationListId, c.selectRow);
         window->LoadSelection();
-        EXPECT_EQ(player.IsOpen(), c.stillPlaying);
-        EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), c.playImage);
-        EXPECT_EQ(window->CurrentLength(), c.stillPlaying ? 20000 : 10000);
+        EXPECT_TRUE(player.IsOpen());
+        EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 17);
+        EXPECT_EQ(window->CurrentLength(), c.sameDictation ? 20000 : 10000);
+        if (!c.sameDictation) {
+            EXPECT_EQ(window->CurrentPosition(), 0);  // from its start
+        }
         player.Close();
         window->DestroyWindow();
     }

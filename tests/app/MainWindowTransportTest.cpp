@@ -968,4 +968,18 @@ TEST_F(MainWindowTransportTest, WindingThatEndedOtherwiseLeavesNoPlaybackBehind)
     EXPECT_FALSE(player.IsOpen());
 }
 
+TEST_F(MainWindowTransportTest, TheThumbStaysUnderTheMouseWhileDragged) {
+    AddDictation("Ten", 8000, 80000);
+    Open();
+    auto* bar = qobject_cast<QScrollBar*>(window->Control(app::kPositionBarId));
+    ASSERT_NE(bar, nullptr);
+    bar->setSliderDown(true);
+    bar->setValue(29);
+    window->SetPosition(28999);  // what playback reports back after the seek
+    EXPECT_EQ(bar->value(), 29);
+    bar->setSliderDown(false);
+    window->SetPosition(50000);
+    EXPECT_EQ(bar->value(), 50);
+}
+
 }  // namespace
