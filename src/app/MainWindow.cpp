@@ -53,7 +53,12 @@ MainWindow::MainWindow(store::Installation& installation, audio::SoundPlayer& pl
       m_hooks(std::move(hooks)),
       m_controlTarget(std::make_unique<MainWindowControlTarget>(*this)),
       m_controlCommands(std::make_unique<control::ControlCommands>(*m_controlTarget)),
-      m_dateOrder(store::LocaleDateOrder()) {}
+      m_dateOrder(store::LocaleDateOrder()) {
+    // Goes with this object, so a retry can never reach a window object that is gone.
+    m_closeRetry.setSingleShot(true);
+    QObject::connect(&m_closeRetry, &QTimer::timeout,
+                     [this] { PostMessage(ui::kCloseMessage, 0, 0); });
+}
 
 MainWindow::~MainWindow() {
     // A window still open here never ran OnDestroy; the player and recorder must not keep
@@ -202,8 +207,7 @@ intptr_t MainWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
             // the window must outlive the code on its stack.
             if (const ui::MessageLoopFrame* frame = ui::MessageLoopFrame::Innermost();
                 frame && frame->PreTranslator() != this) {
-                QTimer::singleShot(kCloseRetryMs, Window(),
-                                   [this] { PostMessage(ui::kCloseMessage, 0, 0); });
+                m_closeRetry.start(kCloseRetryMs);
                 return 1;
             }
             DestroyWindow();

@@ -9,6 +9,7 @@
 
 #include <QMetaObject>
 #include <QPoint>
+#include <QTimer>
 
 #include "app/MainWindowHooks.h"
 #include "app/SendProgressSource.h"
@@ -257,6 +258,8 @@ class MainWindow : public ui::LModelessDialog,
     bool m_windButtonHeld = false;
     int m_keyWindButton = 0;
     QMetaObject::Connection m_focusConnection;  // focus leaving the window lets go of it
+    // Tries a close again that had to wait for an inner loop to end.
+    QTimer m_closeRetry;
     // The temporary file being recorded for insertion ("" when none) and where it goes: the
     // dictation is kept with it, since the window may forget its current dictation (while
     // closing) before the recorder reports that it stopped.

@@ -129,7 +129,7 @@ void MainWindow::LoadSelection() {
     if (row >= 0 && path == m_currentDictation) return;
 
     // Moving on to another dictation while listening goes on listening, to that one.
-    const bool wasPlaying = m_player.IsOpen();
+    const bool wasPlaying = m_player.IsOpen() && !m_rewinding && !m_fastForwarding;
     Stop();
     // The row left behind shows its saved notes at once rather than after the next refill.
     if (SaveNotesIfChanged()) RefreshRow(CurrentInfoFile());

@@ -42,6 +42,8 @@ void SoundRecorder::SetListener(RecorderListener* listener, uint32_t cookie) {
 
 bool SoundRecorder::Start(AudioSinkPtr sink, int64_t hangTicks, int thresholdDb,
                           int64_t maximumTicks) {
+    // Not from a report made while Stop records the last blocks: that stop is not over yet.
+    if (m_draining) return false;
     if (m_state != State::Stopped) Stop();
     m_stoppedByWriteFailure = false;
     m_stoppedByDeviceFailure = false;
@@ -152,7 +154,8 @@ void SoundRecorder::FreeBuffers() {
 }
 
 void SoundRecorder::OnCaptureData(DeviceBuffer* /*buffer*/) {
-    m_handlingBlocks = true;
+    // A report made from here may run a window whose loop brings the next notice in.
+    const bool outerHandling = std::exchange(m_handlingBlocks, true);
     while (m_state != State::Stopped && m_queueCount > 0 && !m_stopWhileDraining) {
         Slot& slot = m_slots[static_cast<size_t>(m_queue[static_cast<size_t>(m_queueHead)])];
         std::atomic_ref<bool> done(slot.buffer.done);
@@ -162,7 +165,7 @@ void SoundRecorder::OnCaptureData(DeviceBuffer* /*buffer*/) {
         --m_queueCount;
         HandleBlock(slot);
     }
-    m_handlingBlocks = false;
+    m_handlingBlocks = outerHandling;
 }
 
 void SoundRecorder::HandleBlock(Slot& slot) {
@@ -223,7 +226,8 @@ void SoundRecorder::WhileRecording(int overallLevel) {
 }
 
 void SoundRecorder::OnCaptureFailed() {
-    if (m_state == State::Stopped) return;
+    // A notice from a device an earlier recording used is stale.
+    if (m_state == State::Stopped || !m_captureDevice || !m_captureDevice->Failed()) return;
     // Set before Stop, whose Stopped call the owner answers by asking why.
     m_stoppedByDeviceFailure = true;
     Stop();

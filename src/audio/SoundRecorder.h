@@ -59,7 +59,8 @@ class SoundRecorder {
     // started. `hangTicks` of quiet are kept before the recorder waits again; `thresholdDb`
     // is the voice threshold; `maximumTicks` of sink length stop the recording (0: no limit).
     // False, with nothing open and the sink untouched, when there is no sink, the sink is
-    // invalid or the device cannot be opened.
+    // invalid or the device cannot be opened, and when called from a report made while Stop
+    // records the last blocks (only the Stopped report may start the next recording).
     [[nodiscard]] bool Start(AudioSinkPtr sink, int64_t hangTicks, int thresholdDb,
                              int64_t maximumTicks);
     // Closes the device, trims trailing quiet and releases the sink. Nothing when stopped.

@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::string_view kSection = "bgsend";
 constexpr std::string_view kCount = "count";
-constexpr int32_t kMaxQueueEntries = 100000;
+// Well inside what a settings-style file may hold (a few hundred bytes an entry).
+constexpr int32_t kMaxQueueEntries = 10000;
 
 std::string FileKey(int32_t i) {
     return store::EntryKey("file", i);

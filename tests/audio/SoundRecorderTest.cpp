@@ -533,6 +533,27 @@ TEST(SoundRecorder, CardThatStallsOrGivesUpLeavesTheRecordingReadable) {
     }
 }
 
+TEST(SoundRecorder, AFailureNoticeOfAnEarlierDeviceLeavesTheNextRecordingAlone) {
+    testing_support::TestFolder folder;
+    Rig rig;
+    rig.Input().Feed(Blocks(40, kLoud));
+    ASSERT_TRUE(rig.recorder.Start(audio::CreateWaveSink(folder.Path("first.wav"), 8000, 0, 16, 1),
+                                   30000, -15, SoundRecorder::kMaximumTicks));
+    rig.Run(500);
+    // The card gives up; before its notice is handled the author starts again.
+    rig.Input().SetFaults(Faults([](auto& f) { f.fails = true; }));
+    rig.backend.Advance(100);
+    ASSERT_TRUE(rig.backend.Clock().WaitUntilIdle());
+    rig.recorder.Stop();
+    rig.Input().SetFaults({});
+    ASSERT_TRUE(rig.recorder.Start(audio::CreateWaveSink(folder.Path("second.wav"), 8000, 0, 16, 1),
+                                   30000, -15, SoundRecorder::kMaximumTicks));
+    rig.Run(500);
+    EXPECT_NE(rig.recorder.GetState(), SoundRecorder::State::Stopped);
+    EXPECT_FALSE(rig.recorder.StoppedByDeviceFailure());
+    rig.recorder.Stop();
+}
+
 // A sink on a disk that fills up after `capacity` frames: the write that would pass it fails,
 // is not counted, and nothing is stored after it.
 class FillingSink final : public audio::AudioSink {

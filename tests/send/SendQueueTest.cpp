@@ -85,7 +85,7 @@ TEST_F(SendQueueTest, RemovingTheHeadMovesLaterEntriesForward) {
 TEST_F(SendQueueTest, ADamagedCountStaysBounded) {
     ASSERT_TRUE(store::WriteText(m_queue.File(), "bgsend", "count", "99999999999"));
     m_queue.EnqueueDictation("/a.wav", 1);
-    EXPECT_EQ(Key("count"), "100001");
+    EXPECT_EQ(Key("count"), "10001");
     ASSERT_TRUE(store::WriteText(m_queue.File(), "bgsend", "count", "-5"));
     EXPECT_EQ(m_queue.Count(), 0);
     m_queue.EnqueueDictation("/b.wav", 1);

@@ -1,5 +1,6 @@
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 #include "ToolCommands.h"
 #include "ToolSupport.h"
@@ -77,8 +78,10 @@ int RecordCommand(Args args) {
     recorder.SetDevice(device);
     recorder.SetListener(&report, 0);
     const int64_t limit = std::min<int64_t>(seconds * 10000, kOneHourTicks);
-    if (!recorder.Start(audio::CreateWaveSink(out, static_cast<uint32_t>(rate), 0, 16, 1),
-                        kHangTicks, threshold, limit)) {
+    // OUT is a new recording: whatever file had that name goes, even if no word comes.
+    audio::AudioSinkPtr sink = audio::CreateWaveSink(out, static_cast<uint32_t>(rate), 0, 16, 1);
+    if (sink) sink->Truncate(0);
+    if (!recorder.Start(std::move(sink), kHangTicks, threshold, limit)) {
         std::fprintf(stderr, "orvane-tool: unable to start record device %d\n", device);
         return kFailed;
     }

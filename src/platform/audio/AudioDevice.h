@@ -53,6 +53,9 @@ public:
     [[nodiscard]] virtual bool Start() = 0;
     virtual void Reset() = 0;
     virtual PcmFormat Format() const = 0;
+    // True once this device has given up (and posted kCaptureFailedMessage): a failure notice
+    // that arrives after its device was replaced by another concerns nobody.
+    virtual bool Failed() const = 0;
 };
 
 // Playback. Buffers play in the order written; each finished buffer is marked done and the

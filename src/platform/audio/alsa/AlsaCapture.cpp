@@ -159,6 +159,11 @@ bool AlsaCapture::Start() {
     return true;
 }
 
+bool AlsaCapture::Failed() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->failed;
+}
+
 void AlsaCapture::Reset() {
     State& s = *m_state;
     {

@@ -33,6 +33,7 @@ public:
     // one being filled with the frames it holds; audio read before is dropped.
     void Reset() override;
     PcmFormat Format() const override { return m_format; }
+    bool Failed() const override;
 
 private:
     struct State;

@@ -27,4 +27,8 @@ PcmFormat VirtualCaptureDevice::Format() const {
     return m_input->Format();
 }
 
+bool VirtualCaptureDevice::Failed() const {
+    return m_input->HasFailed();
+}
+
 }  // namespace platform::audio

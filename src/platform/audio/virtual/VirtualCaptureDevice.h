@@ -22,6 +22,7 @@ class VirtualCaptureDevice final : public CaptureDevice {
     [[nodiscard]] bool Start() override;
     void Reset() override;
     PcmFormat Format() const override;
+    bool Failed() const override;
 
   private:
     std::shared_ptr<VirtualCaptureInput> m_input;

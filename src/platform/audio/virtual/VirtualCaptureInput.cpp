@@ -118,6 +118,11 @@ void VirtualCaptureInput::Reset() {
     m_started = false;
 }
 
+bool VirtualCaptureInput::HasFailed() const {
+    std::lock_guard lock(m_mutex);
+    return m_failureReported;
+}
+
 PcmFormat VirtualCaptureInput::Format() const {
     std::lock_guard lock(m_mutex);
     return m_format;

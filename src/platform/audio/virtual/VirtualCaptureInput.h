@@ -53,6 +53,8 @@ class VirtualCaptureInput {
     [[nodiscard]] bool Start();
     void Reset();
     PcmFormat Format() const;
+    // The device open now has given up (the `fails` fault, once reported).
+    bool HasFailed() const;
 
     // The backend's side: the clock moves to `nowMs`.
     void AdvanceTo(int64_t nowMs);
