@@ -19,6 +19,7 @@
 #include "audio/SoundRecorder.h"
 #include "platform/Dispatcher.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
+#include "send/SendQueue.h"
 #include "store/Installation.h"
 #include "store/SettingsKeys.h"
 #include "ui/LDBDisplay.h"
@@ -83,7 +84,8 @@ void BM_StartToPaintedMainWindow(benchmark::State& state) {
         audio::SoundPlayer player(backend, platform::MainDispatcher());
         audio::SoundRecorder recorder(backend, platform::MainDispatcher());
         app::SendProgressSource noSending;
-        app::MainWindow window(installation, player, recorder, noSending);
+        send::SendQueue sendQueue(installation);
+        app::MainWindow window(installation, player, recorder, noSending, sendQueue);
         if (!ui::CreateModeless(window, nullptr, app::MainWindowTemplate())) {
             state.SkipWithError("the window did not open");
             break;
