@@ -19,6 +19,7 @@
 
 #include "app/InfoTexts.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowGround.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTemplate.h"
 #include "audio/SoundPlayer.h"
@@ -26,14 +27,14 @@
 #include "audio/TimeFormat.h"
 #include "audio/WaveFile.h"
 #include "platform/Dispatcher.h"
-#include "send/SendQueue.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
+#include "send/SendQueue.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
-#include "store/SettingsKeys.h"
 #include "store/SentFolder.h"
+#include "store/SettingsKeys.h"
 #include "support/TestFolder.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogWindow.h"
@@ -111,15 +112,10 @@ void WriteSilentWave(const std::string& path, uint32_t rate, uint32_t frames) {
     WriteFile(path, bytes);
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing_support::MainWindowGround<TestMainWindow, FakeSendSource> {
   protected:
     MainWindowTest() {
-        EXPECT_TRUE(store::CreateUserFolders(installation.user));
         EXPECT_TRUE(store::WriteText(installation.user.userFile, "user", "name", "Ann Author"));
-        ui::LDBDisplay::Register();
-    }
-    ~MainWindowTest() override {
-        if (window) window->DestroyWindow();
     }
 
     // A dictation named `name` with optional notes and audio; its number.
@@ -138,14 +134,6 @@ class MainWindowTest : public ::testing::Test {
         return store::DictationPathsIn(installation.user.currentFolder, number);
     }
 
-    void Open() {
-        window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue);
-        ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
-    }
-
-    QTreeWidget* List() const {
-        return qobject_cast<QTreeWidget*>(window->Control(app::kDictationListId));
-    }
     QPlainTextEdit* Notes() const {
         return qobject_cast<QPlainTextEdit*>(window->Control(app::kNotesEditId));
     }
@@ -156,21 +144,6 @@ class MainWindowTest : public ::testing::Test {
         return texts;
     }
     int SelectedRow() const { return window->Selection(app::kDictationListId); }
-
-    TestFolder folder;
-    store::Installation installation{
-        folder.Path(), folder.Path("settings.ini"),
-        platform::Registry(
-            {folder.Path("machine.ini"), folder.Path("fallback.ini"), folder.Path("account.ini")}),
-        store::UserRecordFor(folder.Path(), 1)};
-    platform::audio::VirtualAudioBackend backend;
-    audio::SoundPlayer player{backend, platform::MainDispatcher()};
-    audio::SoundRecorder recorder{backend, platform::MainDispatcher()};
-    FakeSendSource send;
-    send::SendQueue sendQueue{installation};
-    ui::ScriptedDialogHost host;
-    ui::ScopedDialogHost scopedHost{host};
-    std::unique_ptr<TestMainWindow> window;
 };
 
 // --- Opening and the list ---
@@ -410,8 +383,9 @@ TEST_F(MainWindowTest, NotesSavedWhileARenameIsTypedLeaveTheTypingAlone) {
     editor->setText("Half typed");
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(store::ReadText(Paths(number).info, store::info_dat::kSection, store::info_dat::kName),
-              "Half typed");
+    EXPECT_EQ(
+        store::ReadText(Paths(number).info, store::info_dat::kSection, store::info_dat::kName),
+        "Half typed");
 }
 
 TEST_F(MainWindowTest, SendProgressShowsTheTruncatedPercentage) {
@@ -642,7 +616,8 @@ TEST_F(MainWindowTest, WindowsOfOtherPartsAreReachedThroughTheirHooks) {
         SCOPED_TRACE(c.command);
         calls.clear();
         hooks.firstRunAfterInstall = c.firstRun;
-        window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue, hooks);
+        window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue,
+                                                  hooks);
         ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
         if (c.command != 0)
             window->SendMessage(ui::kCommandMessage, ui::MakeCommand(c.command, 0), 0);
@@ -677,7 +652,8 @@ TEST_F(MainWindowTest, LogOnRefreshesTheUserLineAndTheList) {
         store::SelectUser(installation, 2);
         ASSERT_TRUE(store::WriteText(installation.user.userFile, "user", "name", "Bo"));
     };
-    window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue, hooks);
+    window =
+        std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue, hooks);
     ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
     ASSERT_EQ(List()->topLevelItemCount(), 1);
     Notes()->moveCursor(QTextCursor::End);
@@ -703,7 +679,8 @@ TEST_F(MainWindowTest, RecoveringSentDictationsRefillsTheListOnlyAfterOk) {
         store::RecoverFromSent(installation.user, sentAway);
         return answer;
     };
-    window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue, hooks);
+    window =
+        std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue, hooks);
     ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
     ASSERT_EQ(List()->topLevelItemCount(), 1);
     // Cancelled: the list is not touched.

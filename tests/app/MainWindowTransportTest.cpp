@@ -1,7 +1,7 @@
 #include <QAbstractSlider>
-#include <QGuiApplication>
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainWindow.h"
+#include "app/MainWindowGround.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTemplate.h"
 #include "audio/ClockPlaybackWait.h"
@@ -50,15 +51,6 @@
 namespace {
 
 using testing_support::TestFolder;
-
-class NoSendSource final : public app::SendProgressSource {
-  public:
-    void Start(platform::EndpointId, uint32_t, const std::string&) override {}
-    void Stop(int) override {}
-    void ClearQueue() override {}
-    double Progress() const override { return 0.0; }
-    std::string TakeError() override { return {}; }
-};
 
 // The main window with Ctrl held or not as the test says, and no popup menus.
 // The main window with Ctrl held or not and the tick counter where the test puts them, no
@@ -121,16 +113,10 @@ std::vector<audio::Sample> ReadAll(const std::string& path, uint32_t* rate, uint
     return samples;
 }
 
-class MainWindowTransportTest : public ::testing::Test {
+// A send worker that does nothing is all these tests need.
+class MainWindowTransportTest
+    : public testing_support::MainWindowGround<TransportWindow, app::SendProgressSource> {
   protected:
-    MainWindowTransportTest() {
-        EXPECT_TRUE(store::CreateUserFolders(installation.user));
-        ui::LDBDisplay::Register();
-    }
-    ~MainWindowTransportTest() override {
-        if (window) window->DestroyWindow();
-    }
-
     int32_t AddDictation(const std::string& name, uint32_t rate = 0, uint32_t frames = 0) {
         const int32_t number = store::CreateDictation(installation.user);
         EXPECT_GT(number, 0);
@@ -141,15 +127,8 @@ class MainWindowTransportTest : public ::testing::Test {
     std::string Audio(int32_t number) const {
         return store::DictationPathsIn(installation.user.currentFolder, number).audio;
     }
-    void Open() {
-        window = std::make_unique<TransportWindow>(installation, player, recorder, send, sendQueue);
-        ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
-    }
     bool Key(uint32_t key, uint32_t message = ui::kKeyDownMessage) {
         return window->PreTranslateMessage(window->Control(app::kDictationListId), message, key, 0);
-    }
-    QTreeWidget* List() const {
-        return qobject_cast<QTreeWidget*>(window->Control(app::kDictationListId));
     }
     // The author speaks for one second at `rate` (a 500 Hz square wave, which survives
     // resampling) while the clock runs on and the window hears the recorder's reports.
@@ -172,23 +151,6 @@ class MainWindowTransportTest : public ::testing::Test {
             platform::MainDispatcher().Pump();
         }
     }
-
-    TestFolder folder;
-    store::Installation installation{
-        folder.Path(), folder.Path("settings.ini"),
-        platform::Registry(
-            {folder.Path("machine.ini"), folder.Path("fallback.ini"), folder.Path("account.ini")}),
-        store::UserRecordFor(folder.Path(), 1)};
-    platform::audio::VirtualAudioBackend backend;
-    // The player's worker waits on the virtual clock, so what it plays follows Advance.
-    testing_support::ClockPlaybackWait playbackWait{backend.Clock()};
-    audio::SoundPlayer player{backend, platform::MainDispatcher(), playbackWait};
-    audio::SoundRecorder recorder{backend, platform::MainDispatcher()};
-    NoSendSource send;
-    send::SendQueue sendQueue{installation};
-    ui::ScriptedDialogHost host;
-    ui::ScopedDialogHost scopedHost{host};
-    std::unique_ptr<TransportWindow> window;
 };
 
 // --- Playing ---
