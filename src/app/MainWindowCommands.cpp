@@ -18,13 +18,11 @@
 #include "app/SendToRecipientDialog.h"
 #include "control/ControlCommandTable.h"
 #include "platform/WallClock.h"
-#include "send/RecipientRecord.h"
 #include "send/UserRecipients.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
-#include "store/SentFolder.h"
 #include "store/SettingsKeys.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogMessages.h"
@@ -127,9 +125,7 @@ void MainWindow::SendTo(int32_t recipient) {
     // window may have been closed and forgotten its dictation.
     if (m_currentNumber == 0 || !Window()) return;
     SaveNotesIfChanged();
-    const std::string description =
-        send::DescribeRecipient(send::LoadUserRecipient(m_installation, recipient), false);
-    store::MoveToSent(m_installation.user, m_currentNumber, recipient, description, m_sendQueue);
+    send::HandToSendQueue(m_installation, m_currentNumber, recipient, m_sendQueue);
     m_currentDictation.clear();
     m_currentNumber = 0;
     ShowSendingNotice(Window(), SendingNoticeMs());
@@ -170,10 +166,8 @@ void MainWindow::LoadAudioFiles(bool andSend) {
             break;
         }
         if (andSend && RecipientsSetUp()) {
-            const int32_t recipient = send::DefaultRecipient(m_installation);
-            const std::string description =
-                send::DescribeRecipient(send::LoadUserRecipient(m_installation, recipient), false);
-            store::MoveToSent(m_installation.user, number, recipient, description, m_sendQueue);
+            send::HandToSendQueue(m_installation, number, send::DefaultRecipient(m_installation),
+                                  m_sendQueue);
         } else {
             AddRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/ProfileValues.h"
+#include "store/SentFolder.h"
 #include "store/SettingsKeys.h"
 
 namespace send {
@@ -23,6 +24,13 @@ RecipientRecord LoadUserRecipient(const store::Installation& installation, int32
     LoadRecipient(record,
                   RecipientFilePath(installation.dataFolder, installation.user.number, index));
     return record;
+}
+
+void HandToSendQueue(const store::Installation& installation, int32_t number, int32_t recipient,
+                     store::DictationQueue& queue) {
+    const std::string description =
+        DescribeRecipient(LoadUserRecipient(installation, recipient), false);
+    store::MoveToSent(installation.user, number, recipient, description, queue);
 }
 
 std::vector<std::string> DescribeUserRecipients(const store::Installation& installation) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "send/RecipientRecord.h"
+#include "store/DictationQueue.h"
 #include "store/Installation.h"
 
 namespace send {
@@ -21,6 +22,11 @@ int32_t DefaultRecipient(const store::Installation& installation);
 // Recipient `index` of the current user; the defaults of a new record when its file is missing
 // or unreadable.
 RecipientRecord LoadUserRecipient(const store::Installation& installation, int32_t index);
+
+// Moves dictation `number` of the current user to the Sent folder and queues it for
+// recipient `recipient`, whose list line (without the DEFAULT mark) goes into its info file.
+void HandToSendQueue(const store::Installation& installation, int32_t number, int32_t recipient,
+                     store::DictationQueue& queue);
 
 // The lines of the recipient lists in number order, the default one marked "DEFAULT".
 std::vector<std::string> DescribeUserRecipients(const store::Installation& installation);
