@@ -4,11 +4,13 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
 BENCH := build/bench
-# Let ccache share results between checkouts in different folders.
+# Let ccache share results between checkouts in different folders: paths are made relative to
+# the checkout, and the working folder that debug information names is left out of the hash.
 export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 SCREENSHOTS := build/screenshots
 
-.PHONY: all run test bench screenshots bootstrap clean
+.PHONY: all run test bench screenshots bootstrap clean format
 
 all: $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -41,6 +43,10 @@ bench: $(BENCH)/build.ninja
 screenshots: $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target ui-screenshots
 	QT_QPA_PLATFORM=offscreen $(RELEASE)/tools/ui-screenshots/ui-screenshots $(SCREENSHOTS)
+
+# Lays out every C++ source as .clang-format says; `make test` fails on a file that differs.
+format: bootstrap
+	scripts/format
 
 clean:
 	rm -rf build
