@@ -86,7 +86,8 @@ bool WriteLoudFile(const std::string& path, uint32_t rate, int channels, int sec
     std::vector<audio::Sample> block(input.size());
     for (size_t i = 0; i < block.size(); ++i) block[i] = audio::Sample{input[i]} * 16;
     for (int64_t left = int64_t{rate} * seconds; left > 0; left -= audio::kMaxBlockFrames)
-        sink->Write(block.data(), static_cast<int>(std::min<int64_t>(left, audio::kMaxBlockFrames)));
+        sink->Write(block.data(),
+                    static_cast<int>(std::min<int64_t>(left, audio::kMaxBlockFrames)));
     return true;
 }
 

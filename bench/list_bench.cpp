@@ -20,9 +20,10 @@ constexpr int kDictations = 10000;
 
 // A folder of dictations made once for every benchmark of this program.
 class DictationFolder {
-public:
+  public:
     DictationFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-list-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvane-list-XXXXXX").string();
         m_path = std::string(::mkdtemp(pattern.data())) + "/";
         for (int n = 1; n <= kDictations; ++n) {
             char base[32];
@@ -38,7 +39,7 @@ public:
     ~DictationFolder() { std::filesystem::remove_all(m_path); }
     const std::string& Path() const { return m_path; }
 
-private:
+  private:
     static void Put32(std::string& s, uint32_t v) {
         for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
     }

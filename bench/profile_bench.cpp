@@ -16,15 +16,16 @@ constexpr const char* kInfoKeys[] = {"name",     "number",    "date",      "prio
                                      "senddate", "recipient", "sendstatus"};
 
 class Folder {
-public:
+  public:
     Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
         m_path = ::mkdtemp(pattern.data());
     }
     ~Folder() { std::filesystem::remove_all(m_path); }
     std::string File(const char* name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -41,14 +42,15 @@ void WriteInfo(const std::string& file) {
 
 void WriteSettings(const std::string& file) {
     using namespace store::settings_ini;
-    bool ok = store::WriteInt(file, kCurrentUser, 0) && store::WriteInt(file, kSoundIn, 0) &&
-              store::WriteInt(file, kSoundInChannel, -2) && store::WriteLevel(file, kRecordVolume, 0) &&
-              store::WriteLevel(file, kVoiceActivate, -15) && store::WriteInt(file, kSoundOutDevice, 0) &&
-              store::WriteLevel(file, kSoundOutVolume, 0) && store::WriteInt(file, kPlaySpeed, 1) &&
-              store::WriteText(file, kLoadFolder, "/home/author/Recordings") &&
-              store::WriteInt(file, kControlPort, 1) && store::WriteBool(file, kUseMapi, false) &&
-              store::WriteText(file, kMailHost, "mail.example.org") &&
-              store::WriteInt(file, kUserCount, 1) && store::WriteInt(file, "users", "user0", 0);
+    bool ok =
+        store::WriteInt(file, kCurrentUser, 0) && store::WriteInt(file, kSoundIn, 0) &&
+        store::WriteInt(file, kSoundInChannel, -2) && store::WriteLevel(file, kRecordVolume, 0) &&
+        store::WriteLevel(file, kVoiceActivate, -15) && store::WriteInt(file, kSoundOutDevice, 0) &&
+        store::WriteLevel(file, kSoundOutVolume, 0) && store::WriteInt(file, kPlaySpeed, 1) &&
+        store::WriteText(file, kLoadFolder, "/home/author/Recordings") &&
+        store::WriteInt(file, kControlPort, 1) && store::WriteBool(file, kUseMapi, false) &&
+        store::WriteText(file, kMailHost, "mail.example.org") &&
+        store::WriteInt(file, kUserCount, 1) && store::WriteInt(file, "users", "user0", 0);
     if (!ok) std::abort();
 }
 
@@ -58,7 +60,8 @@ void BM_ReadInfoFile(benchmark::State& state) {
     const std::string file = folder.File("00001234.dat");
     WriteInfo(file);
     for (auto _ : state)
-        for (const char* key : kInfoKeys) benchmark::DoNotOptimize(store::ReadText(file, "file", key));
+        for (const char* key : kInfoKeys)
+            benchmark::DoNotOptimize(store::ReadText(file, "file", key));
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("files/s");
 }
@@ -70,7 +73,8 @@ void BM_ReadInfoFileCold(benchmark::State& state) {
     WriteInfo(file);
     for (auto _ : state) {
         platform::profile::Flush(file);
-        for (const char* key : kInfoKeys) benchmark::DoNotOptimize(store::ReadText(file, "file", key));
+        for (const char* key : kInfoKeys)
+            benchmark::DoNotOptimize(store::ReadText(file, "file", key));
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("files/s");

@@ -33,10 +33,10 @@ constexpr int kDictations = 10000;
 // A data folder whose current user has 10,000 dictations (info file, 46-byte-header audio
 // file of a few seconds, notes).
 class LargeDataFolder {
-public:
+  public:
     LargeDataFolder() {
-        m_registry = std::make_unique<platform::Registry>(platform::Registry::Files{
-            Path("machine.ini"), {}, Path("account.ini")});
+        m_registry = std::make_unique<platform::Registry>(
+            platform::Registry::Files{Path("machine.ini"), {}, Path("account.ini")});
         (void)m_registry->WriteString(platform::RegistryScope::kMachine,
                                       store::registry_keys::kFolders,
                                       store::registry_keys::kDataFiles, Path("data"));
@@ -53,7 +53,7 @@ public:
     }
     const platform::Registry& Registry() const { return *m_registry; }
 
-private:
+  private:
     std::string Path(const char* name) const { return m_folder.filePath(name).toStdString(); }
     static void WriteWave(const std::string& path, uint32_t frames) {
         std::string h = "RIFF";
@@ -98,7 +98,10 @@ void BM_StartToPaintedMainWindow(benchmark::State& state) {
     state.SetLabel("10,000 dictations");
 }
 
-BENCHMARK(BM_StartToPaintedMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToPaintedMainWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

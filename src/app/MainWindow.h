@@ -45,8 +45,8 @@ namespace app {
 // commands work on.
 //
 // Ownership: the installation, player, recorder, send source and send queue belong to the
-// caller and must outlive this object; the window attaches itself to the player and the recorder as their
-// listener while it is open. Main thread only.
+// caller and must outlive this object; the window attaches itself to the player and the recorder as
+// their listener while it is open. Main thread only.
 //
 // Run it with Run() (the program's main loop); the loop ends when the window is closed (the
 // close box, "Exit", or PostQuitMessage). OK and Cancel commands are swallowed, so Enter and

@@ -13,7 +13,7 @@ namespace app {
 class SingleInstance final : public QObject {
     Q_OBJECT
 
-public:
+  public:
     enum class Request : char { kActivate = 'A', kClose = 'C' };
 
     explicit SingleInstance(QString name = AccountName(), QObject* parent = nullptr);
@@ -26,11 +26,11 @@ public:
     static bool Send(const QString& name, Request request, int timeoutMs = 1000);
     static QString AccountName();  // "orvane-<uid>-<hash of the settings folder>"
 
-signals:
+  signals:
     void activateRequested();
     void closeRequested();
 
-private:
+  private:
     void OnConnection();
 
     QString m_name;

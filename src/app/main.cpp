@@ -13,7 +13,6 @@
 #include "app/LogOnDialog.h"
 #include "app/MainWindow.h"
 #include "app/SendProgressSource.h"
-#include "send/SendQueue.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRole.h"
 #include "app/UserSettingsDialog.h"
@@ -22,6 +21,7 @@
 #include "platform/Dispatcher.h"
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioDevice.h"
+#include "send/SendQueue.h"
 #include "store/Installation.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogMessages.h"
@@ -43,7 +43,8 @@ int RunSetupRole(app::StartupRole role) {
     ui::ShowMessageBox(nullptr,
                        "This copy of Orvane cannot install or uninstall itself yet.\n\n"
                        "Install it from its package instead.",
-                       "Orvane", ui::MessageBoxStyle::kMbOk | ui::MessageBoxStyle::kMbIconExclamation);
+                       "Orvane",
+                       ui::MessageBoxStyle::kMbOk | ui::MessageBoxStyle::kMbIconExclamation);
     return 0;
 }
 
@@ -59,7 +60,9 @@ app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun)
     };
     hooks.runAbout = [](QWidget* owner) { app::AboutDialog().Run(owner); };
     hooks.openHelpContents = [](QWidget*) { app::OpenHelpTopic(app::kHelpContents); };
-    hooks.showSplash = [](QWidget* owner) { new app::LSplashScreen(owner); };  // closes and deletes itself
+    hooks.showSplash = [](QWidget* owner) {
+        new app::LSplashScreen(owner);
+    };  // closes and deletes itself
     hooks.firstRunAfterInstall = firstRun;
     return hooks;
 }
@@ -71,7 +74,8 @@ int RunDictationProgram(QApplication& application, bool firstRun) {
                                   app::SingleInstance::Request::kActivate);
         return 0;
     }
-    store::Installation installation = store::OpenInstallation(platform::Registry::ForThisAccount());
+    store::Installation installation =
+        store::OpenInstallation(platform::Registry::ForThisAccount());
 
     ui::DispatcherBridge::Attach();
     ui::LDBEdit::Register();
@@ -114,8 +118,9 @@ int main(int argc, char** argv) {
 
     switch (app::ChooseStartupRole(app::RunningProgramFile(argv[0]))) {
         case app::StartupRole::kInstallError:
-            ui::ShowMessageBox(nullptr, app::kInstallErrorText, app::kInstallErrorTitle,
-                               ui::MessageBoxStyle::kMbOk | ui::MessageBoxStyle::kMbIconExclamation);
+            ui::ShowMessageBox(
+                nullptr, app::kInstallErrorText, app::kInstallErrorTitle,
+                ui::MessageBoxStyle::kMbOk | ui::MessageBoxStyle::kMbIconExclamation);
             return 0;
         case app::StartupRole::kInstaller:
             return RunSetupRole(app::StartupRole::kInstaller);

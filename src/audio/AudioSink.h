@@ -13,7 +13,7 @@ namespace audio {
 // A sink whose storage refused a write (a full disk) reports WriteFailed from then on; the
 // frames it could not store are not counted, and producers should stop feeding it.
 class AudioSink {
-public:
+  public:
     AudioSink(const AudioSink&) = delete;
     AudioSink& operator=(const AudioSink&) = delete;
     virtual ~AudioSink() = default;
@@ -32,7 +32,7 @@ public:
     // True once a write has failed; it stays so for the sink's life.
     bool WriteFailed() const { return m_writeFailed; }
 
-protected:
+  protected:
     AudioSink(uint32_t sampleRate, uint32_t fullScale, int channels)
         : m_sampleRate(sampleRate),
           m_fullScale(fullScale),
@@ -44,7 +44,7 @@ protected:
     void AddFramesWritten(uint32_t frames) { m_framesWritten += frames; }
     void SetFramesWritten(uint32_t frames) { m_framesWritten = frames; }
 
-private:
+  private:
     uint32_t m_framesWritten = 0;
     uint32_t m_sampleRate;
     uint32_t m_fullScale;

@@ -16,7 +16,7 @@ inline constexpr int kMaxBlockFrames = 8192;
 // (before frame 0, past the end, read errors) are silence. A source that could not be set up
 // is invalid: it produces silence and is never positioned.
 class AudioSource {
-public:
+  public:
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;
     virtual ~AudioSource() = default;
@@ -34,7 +34,7 @@ public:
     int Channels() const { return m_channels; }
     bool IsValid() const { return m_valid; }
 
-protected:
+  protected:
     // A rate below 1 is stored as 44100 and 0 channels as 1; either marks the source invalid.
     AudioSource(int64_t sampleRate, uint32_t fullScale, int channels)
         : m_sampleRate(sampleRate < 1 ? 44100u : static_cast<uint32_t>(sampleRate)),
@@ -45,7 +45,7 @@ protected:
     void MarkInvalid() { m_valid = false; }
     void SetFullScale(uint32_t fullScale) { m_fullScale = fullScale; }
 
-private:
+  private:
     uint32_t m_sampleRate;
     uint32_t m_fullScale;
     int m_channels;

@@ -25,8 +25,8 @@ inline constexpr const char* kSystemRecordMixerName = "System Record Mixer";
 uint16_t MixerValueForLevel(int levelDb);
 
 // How many inputs the capture device's card can record from (0..127); 0 when it has no mixer.
-int CountInputLines(int device,
-                    platform::audio::AudioBackend& backend = platform::audio::CurrentAudioBackend());
+int CountInputLines(
+    int device, platform::audio::AudioBackend& backend = platform::audio::CurrentAudioBackend());
 
 // The name of an input line, cut to kMaxInputLineName bytes; line −1 is "System Record Mixer"
 // whatever the device. Empty when there is no such line.

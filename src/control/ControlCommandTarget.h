@@ -7,7 +7,7 @@ namespace control {
 // What the control commands do to the main window. The main window implements it; every call
 // runs at once on the main thread, inside the handler of the key, hot key or pedal event.
 class ControlCommandTarget {
-public:
+  public:
     virtual ~ControlCommandTarget() = default;
 
     virtual bool IsRecording() const = 0;

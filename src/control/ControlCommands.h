@@ -15,7 +15,7 @@ namespace control {
 // differences are taken modulo 2^32, so the counter may wrap. The target is not owned and must
 // outlive this object. Main thread only.
 class ControlCommands {
-public:
+  public:
     explicit ControlCommands(ControlCommandTarget& target) : m_target(target) {}
 
     // The press. Returns true for Record, Play, Rewind and Fast Forward, whose release must
@@ -30,7 +30,7 @@ public:
     // When the last Record or Play press started recording or playback; shared by both.
     uint32_t PressTime() const { return m_pressTime; }
 
-private:
+  private:
     ControlCommandTarget& m_target;
     uint32_t m_pressTime = 0;
 };

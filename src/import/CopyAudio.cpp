@@ -21,7 +21,8 @@ bool CopyAudio(const audio::AudioSourcePtr& source, const audio::AudioSinkPtr& s
     const int64_t length = stream->GetLength();
     const double total = length > 0 ? static_cast<double>(length) : 1.0;
     constexpr int kBlock = audio::kMaxBlockFrames;
-    std::vector<audio::Sample> block(static_cast<size_t>(kBlock) * static_cast<size_t>(stream->Channels()));
+    std::vector<audio::Sample> block(static_cast<size_t>(kBlock) *
+                                     static_cast<size_t>(stream->Channels()));
     for (;;) {
         if (progress && !progress(stream->GetPosition() / total)) return false;
         stream->Read(block.data(), kBlock);

@@ -19,7 +19,7 @@ struct Message {
 // Something on the owning thread that receives posted messages (a window, a hidden endpoint
 // of the player or recorder).
 class MessageEndpoint {
-public:
+  public:
     virtual ~MessageEndpoint() = default;
     virtual void HandleMessage(const Message& message) = 0;
 };
@@ -32,7 +32,7 @@ inline constexpr EndpointId kNoEndpoint = 0;
 // The owner learns that messages are waiting from WakeFd() becoming readable, so an event
 // loop (Qt's, or the command-line tool's) can watch it.
 class Dispatcher {
-public:
+  public:
     Dispatcher();
     Dispatcher(const Dispatcher&) = delete;
     Dispatcher& operator=(const Dispatcher&) = delete;
@@ -52,7 +52,7 @@ public:
     bool WaitForMessages(int timeoutMs) const;
     int WakeFd() const { return m_wake.Get(); }
 
-private:
+  private:
     struct Queued {
         EndpointId id;
         Message message;

@@ -8,7 +8,7 @@ namespace platform {
 
 // A manual-reset event: once set it stays set, waking every waiter, until reset.
 class Event {
-public:
+  public:
     void Set() {
         {
             std::lock_guard lock(m_mutex);
@@ -27,10 +27,11 @@ public:
     // Waits until the event is set or the time-out (ms) passes; returns whether it is set.
     bool Wait(int timeoutMs) const {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_set; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_set; });
     }
 
-private:
+  private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     bool m_set = false;

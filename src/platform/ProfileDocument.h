@@ -11,7 +11,7 @@ namespace platform {
 // by line so that comments, unknown sections and the order of lines survive a rewrite.
 // Section and key names compare without regard to (ASCII) case. Pure: no file access.
 class ProfileDocument {
-public:
+  public:
     ProfileDocument() = default;
 
     // Lines end at "\n"; a "\r" before it is dropped. Text containing a zero byte is not a
@@ -34,7 +34,7 @@ public:
     std::vector<std::string> SectionNames() const;
     std::vector<std::string> KeyNames(std::string_view section) const;
 
-private:
+  private:
     struct Line {
         std::string text;
         std::string name;  // section name for headers, key name for entries, empty otherwise

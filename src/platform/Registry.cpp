@@ -12,8 +12,8 @@ Registry::Registry(Files files) : m_files(std::move(files)) {}
 
 Registry Registry::ForThisAccount() {
     const std::string folder = ConfigHome() + "/orvane/";
-    return Registry(Files{folder + "machine.ini", "/etc/xdg/orvane/machine.ini",
-                          folder + "account.ini"});
+    return Registry(
+        Files{folder + "machine.ini", "/etc/xdg/orvane/machine.ini", folder + "account.ini"});
 }
 
 const std::string& Registry::WritableFile(RegistryScope scope) const {

@@ -13,7 +13,7 @@ namespace platform {
 enum class RegistryScope { kMachine, kAccount };
 
 class Registry {
-public:
+  public:
     struct Files {
         std::string machine;          // read and written
         std::string machineFallback;  // read when the machine file lacks the value
@@ -38,7 +38,7 @@ public:
 
     const Files& FilePaths() const { return m_files; }
 
-private:
+  private:
     const std::string& WritableFile(RegistryScope scope) const;
 
     Files m_files;

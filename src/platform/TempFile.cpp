@@ -37,6 +37,8 @@ TempFile::~TempFile() {
     if (!m_path.empty()) ::unlink(m_path.c_str());
 }
 
-std::string TempFile::Release() { return std::exchange(m_path, {}); }
+std::string TempFile::Release() {
+    return std::exchange(m_path, {});
+}
 
 }  // namespace platform

@@ -9,7 +9,7 @@ namespace platform {
 // An empty file with a unique name in the system's temporary folder ($TMPDIR or /tmp),
 // readable by this account only. Removed when the object goes away unless released.
 class TempFile {
-public:
+  public:
     static std::optional<TempFile> Create(std::string_view prefix = "tmp");
 
     TempFile(TempFile&& other) noexcept;
@@ -22,7 +22,7 @@ public:
     // Keeps the file on disk; the caller removes it.
     std::string Release();
 
-private:
+  private:
     explicit TempFile(std::string path) : m_path(std::move(path)) {}
     std::string m_path;
 };

@@ -21,7 +21,9 @@ int ProcessNiceness() {
 
 }  // namespace
 
-int CurrentThreadId() { return static_cast<int>(::gettid()); }
+int CurrentThreadId() {
+    return static_cast<int>(::gettid());
+}
 
 void SetThreadPriority(int threadId, int relative) {
     if (threadId <= 0) return;

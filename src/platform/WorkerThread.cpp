@@ -13,9 +13,13 @@ WorkerThread::~WorkerThread() {
     for (Running& abandoned : m_abandoned) abandoned.thread.join();
 }
 
-void WorkerThread::CreateStopEvent() { m_hasStopEvent = true; }
+void WorkerThread::CreateStopEvent() {
+    m_hasStopEvent = true;
+}
 
-bool WorkerThread::StopRequested() const { return !m_hasStopEvent || m_stopSignalled.load(); }
+bool WorkerThread::StopRequested() const {
+    return !m_hasStopEvent || m_stopSignalled.load();
+}
 
 bool WorkerThread::IsRunning() const {
     if (!m_control) return false;

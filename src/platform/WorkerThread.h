@@ -22,7 +22,7 @@ namespace platform {
 // StopThread before its own members go away; the base destructor only waits for a thread
 // that is somehow still running, since Run may use the derived object.
 class WorkerThread {
-public:
+  public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
     virtual ~WorkerThread();
@@ -41,7 +41,7 @@ public:
     void SetNotify(Dispatcher* dispatcher, EndpointId endpoint, uint32_t message);
     double Progress() const { return m_progress.load(std::memory_order_relaxed); }
 
-protected:
+  protected:
     WorkerThread() = default;
 
     // Derived objects that want to be stopped create the stop event in their constructor.
@@ -58,7 +58,7 @@ protected:
     // of its own (a device event) can be woken.
     virtual void OnStopRequested() {}
 
-private:
+  private:
     // Shared with the thread so that an abandoned thread never touches freed state of ours
     // once its Run has returned.
     struct Control {

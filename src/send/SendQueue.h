@@ -32,7 +32,7 @@ inline constexpr std::string_view kQueueFileError =
 // The queue also keeps how much of the progress bar one entry takes (the item share, which
 // never grows while the queue is busy) and how much of the batch is already done (the base).
 class SendQueue : public store::DictationQueue {
-public:
+  public:
     // The installation supplies the data folder and the current user; it must outlive the queue.
     explicit SendQueue(const store::Installation& installation);
 
@@ -60,7 +60,7 @@ public:
         m_onError = std::move(callback);
     }
 
-private:
+  private:
     bool SetQueueCountLocked(int32_t count);
     int32_t CountLocked() const;
 

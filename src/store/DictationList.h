@@ -16,10 +16,10 @@ struct DictationListing {
     platform::Stamp date = 0;
     std::string dateText;  // empty for date 0
     std::string timeText;
-    int64_t lengthTicks = 0;  // from the audio file's header; 0 when absent or unreadable
-    std::string lengthText;   // whole minutes and seconds, "%.2d:%.2d"
-    std::string priority;     // "Normal" when not set
-    std::string notesPreview; // the first 127 bytes of the notes, control characters as blanks
+    int64_t lengthTicks = 0;   // from the audio file's header; 0 when absent or unreadable
+    std::string lengthText;    // whole minutes and seconds, "%.2d:%.2d"
+    std::string priority;      // "Normal" when not set
+    std::string notesPreview;  // the first 127 bytes of the notes, control characters as blanks
 };
 
 // The dictations of a folder (a user's Current folder) in the file system's order. An info

@@ -50,7 +50,9 @@ std::string WithTrailingSeparator(std::string folder) {
     return folder;
 }
 
-std::string DefaultDataFolder() { return platform::DataHome() + "/orvane/"; }
+std::string DefaultDataFolder() {
+    return platform::DataHome() + "/orvane/";
+}
 
 std::string FindDataFolder(const platform::Registry& registry) {
     const auto configured = registry.ReadString(platform::RegistryScope::kMachine,
@@ -65,8 +67,7 @@ std::string FindDataFolder(const platform::Registry& registry) {
 Installation OpenInstallation(platform::Registry registry) {
     Installation installation{FindDataFolder(registry), {}, std::move(registry), {}};
     installation.settingsFile = installation.dataFolder + "settings.ini";
-    SelectUser(installation,
-               GetCurrentUser(installation.settingsFile, installation.registry));
+    SelectUser(installation, GetCurrentUser(installation.settingsFile, installation.registry));
     CreateUserFolders(installation.user);
     return installation;
 }

@@ -10,7 +10,9 @@ namespace store {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -30,7 +32,9 @@ int32_t ParseInt(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
-bool ParseBool(std::string_view text) { return platform::EqualsIgnoringCase(text, "true"); }
+bool ParseBool(std::string_view text) {
+    return platform::EqualsIgnoringCase(text, "true");
+}
 
 int8_t ParseLevel(std::string_view text) {
     bool negative = false;
@@ -116,14 +120,15 @@ std::string FormatStamp(Stamp stamp) {
     if (stamp == 0) return {};
     const platform::WallClockFields f = platform::FieldsFromStamp(stamp);
     char text[48];
-    std::snprintf(text, sizeof text, "%.2d/%.2d/%.2d-%.2d:%.2d:%.2d", f.day, f.month,
-                  f.year % 100, f.hour, f.minute, f.second);
+    std::snprintf(text, sizeof text, "%.2d/%.2d/%.2d-%.2d:%.2d:%.2d", f.day, f.month, f.year % 100,
+                  f.hour, f.minute, f.second);
     return text;
 }
 
 std::string ReadText(const std::string& file, std::string_view section, std::string_view key,
                      std::string_view defaultText) {
-    std::string text = platform::profile::Read(file, section, key).value_or(std::string(defaultText));
+    std::string text =
+        platform::profile::Read(file, section, key).value_or(std::string(defaultText));
     if (text.size() > kMaxValueLength) text.resize(kMaxValueLength);
     return text;
 }
@@ -137,7 +142,9 @@ bool DeleteKey(const std::string& file, std::string_view section, std::string_vi
     return platform::profile::Remove(file, section, key);
 }
 
-void FlushProfile(const std::string& file) { platform::profile::Flush(file); }
+void FlushProfile(const std::string& file) {
+    platform::profile::Flush(file);
+}
 
 int32_t ReadInt(const std::string& file, std::string_view section, std::string_view key,
                 int32_t defaultValue) {

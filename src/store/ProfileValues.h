@@ -46,8 +46,8 @@ void FlushProfile(const std::string& file);
 
 int32_t ReadInt(const std::string& file, std::string_view section, std::string_view key,
                 int32_t defaultValue);
-[[nodiscard]] bool WriteInt(const std::string& file, std::string_view section,
-                            std::string_view key, int32_t value);
+[[nodiscard]] bool WriteInt(const std::string& file, std::string_view section, std::string_view key,
+                            int32_t value);
 
 bool ReadBool(const std::string& file, std::string_view section, std::string_view key,
               bool defaultValue);

@@ -6,7 +6,9 @@
 
 // The images are compiled into this static library; registering them here keeps the linker
 // from dropping them.
-static void RegisterImageResources() { Q_INIT_RESOURCE(images); }
+static void RegisterImageResources() {
+    Q_INIT_RESOURCE(images);
+}
 
 namespace ui {
 namespace {

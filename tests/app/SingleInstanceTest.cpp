@@ -21,7 +21,9 @@ QString UniqueName() {
 }
 
 // Where a local server of that name keeps its socket.
-std::string SocketPath(const QString& name) { return (QDir::tempPath() + "/" + name).toStdString(); }
+std::string SocketPath(const QString& name) {
+    return (QDir::tempPath() + "/" + name).toStdString();
+}
 
 // Connects to the socket from a plain process and sends one request byte, as a second start
 // of the program does.

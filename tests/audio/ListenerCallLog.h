@@ -15,7 +15,7 @@ namespace testing_support {
 // sequence compares at once: "position 1000", "levels 0 -15", … Each call must carry the
 // cookie the listener was registered with.
 class ListenerCallLog {
-public:
+  public:
     using Calls = std::vector<std::string>;
 
     explicit ListenerCallLog(uint32_t cookie) : m_cookie(cookie) {}
@@ -23,7 +23,7 @@ public:
 
     Calls calls;
 
-protected:
+  protected:
     void Note(uint32_t cookie, std::string line) {
         EXPECT_EQ(cookie, m_cookie) << line;
         calls.push_back(std::move(line));
@@ -37,7 +37,7 @@ protected:
         Note(cookie, line);
     }
 
-private:
+  private:
     uint32_t m_cookie;
 };
 

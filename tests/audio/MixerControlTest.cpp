@@ -29,7 +29,7 @@ struct Card {
 };
 
 class FakeMixer : public Mixer {
-public:
+  public:
     explicit FakeMixer(Card& card) : m_card(card) {}
     std::vector<std::string> InputLines() override { return m_card.lines; }
     bool SetRecordMaster(uint16_t value) override {
@@ -58,13 +58,13 @@ public:
         return true;
     }
 
-private:
+  private:
     Card& m_card;
 };
 
 // Devices without sound; every device number leads to the one card, or to no mixer at all.
 class FakeBackend : public AudioBackend {
-public:
+  public:
     explicit FakeBackend(Card* card) : m_card(card) {}
     std::vector<DeviceInfo> CaptureDevices() override { return {}; }
     std::vector<DeviceInfo> PlaybackDevices() override { return {}; }
@@ -87,14 +87,14 @@ public:
     std::vector<int> captureMixersOpened;
     std::vector<int> playbackMixersOpened;
 
-private:
+  private:
     Card* m_card;
 };
 
 TEST(MixerValueForLevel, Table) {
     const std::pair<int, uint16_t> cases[] = {
-        {-127, 0},     {-40, 0},      {-36, 0},      {-35, 1424},   {-1, 49840},
-        {0, 51264},    {10, 65504},   {11, 65535},   {12, 65535},   {127, 65535},
+        {-127, 0},  {-40, 0},    {-36, 0},    {-35, 1424}, {-1, 49840},
+        {0, 51264}, {10, 65504}, {11, 65535}, {12, 65535}, {127, 65535},
     };
     for (const auto& [level, value] : cases) {
         SCOPED_TRACE(level);
@@ -159,12 +159,8 @@ TEST(SetPlaybackLevel, SetsMasterToLevelAndProgramSoundToLevelPlusOffset) {
         uint16_t wave;
     };
     const Case cases[] = {
-        {0, 0, 51264, 51264},
-        {-6, 0, 42720, 42720},
-        {0, -10, 51264, 37024},
-        {-30, 12, 8544, 25632},
-        {100, 100, 65535, 65535},
-        {-100, -100, 0, 0},
+        {0, 0, 51264, 51264},   {-6, 0, 42720, 42720},    {0, -10, 51264, 37024},
+        {-30, 12, 8544, 25632}, {100, 100, 65535, 65535}, {-100, -100, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.level << " dB + " << c.offset);

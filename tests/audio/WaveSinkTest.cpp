@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/FileSizeLimit.h"
 #include "WaveBytes.h"
 #include "audio/WaveFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFolder.h"
 
 namespace {

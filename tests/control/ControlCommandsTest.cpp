@@ -20,7 +20,7 @@ using Calls = std::vector<std::string>;
 // Records every call and keeps the transport state the way the main window does: recording
 // and playback exclude each other and Stop ends either.
 class RecordingTarget : public control::ControlCommandTarget {
-public:
+  public:
     bool IsRecording() const override { return recording; }
     bool IsPlaying() const override { return playing; }
     void RestoreAndActivate() override { calls.push_back("RestoreAndActivate"); }
@@ -59,8 +59,8 @@ struct Fixture {
 };
 
 TEST(ControlCommandTable, NamesInStoredIndexOrderAndOnlyValidIndexesFound) {
-    const char* names[] = {"No Action",  "Open Orvane", "Minimize Orvane", "Record",
-                           "Play",       "Go to start", "Go to end",       "Rewind",
+    const char* names[] = {"No Action",    "Open Orvane",          "Minimize Orvane", "Record",
+                           "Play",         "Go to start",          "Go to end",       "Rewind",
                            "Fast Forward", "Create New Dictation", "Send Dictation"};
     ASSERT_EQ(std::size(names), static_cast<size_t>(control::kControlCommandCount));
     for (int32_t i = 0; i < control::kControlCommandCount; ++i) {
@@ -141,8 +141,8 @@ TEST(ControlCommands, HoldStopsOnReleaseAndTapLatches) {
         {kPlayCommand, kHotKeyHoldMs, 5000, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.index << " threshold " << c.threshold << " held "
-                                        << c.heldMs);
+        SCOPED_TRACE(testing::Message()
+                     << c.index << " threshold " << c.threshold << " held " << c.heldMs);
         Fixture f;
         const uint32_t start = 40000;
         EXPECT_TRUE(f.commands.ExecuteControlCommand(c.index, start));
@@ -173,8 +173,8 @@ TEST(ControlCommands, TapLatchesAndNextShortPressStops) {
         {kPlayCommand, kHotKeyHoldMs, 60000, 300},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.index << " threshold " << c.threshold << " gap "
-                                        << c.gapMs);
+        SCOPED_TRACE(testing::Message()
+                     << c.index << " threshold " << c.threshold << " gap " << c.gapMs);
         Fixture f;
         const std::string started = c.index == kRecordCommand ? "Record" : "Play";
         uint32_t t = 1000;

@@ -21,7 +21,7 @@ using testing_support::TestFolder;
 
 // Collects what is written to it.
 class MemorySink final : public audio::AudioSink {
-public:
+  public:
     MemorySink(uint32_t rate, int channels) : AudioSink(rate, 0x7FFF0, channels) {}
     void Write(const audio::Sample* buffer, int frames) override {
         samples.insert(samples.end(), buffer, buffer + frames * Channels());
@@ -39,13 +39,16 @@ std::vector<audio::Sample> Ramp(size_t count, int channels) {
 }
 
 TEST(CopyAudio, WholeSourceIncludingAnExactLastBlock) {
-    for (const size_t frames : {size_t{1}, size_t{8191}, size_t{8192}, size_t{3 * 8192}, size_t{20000}}) {
+    for (const size_t frames :
+         {size_t{1}, size_t{8191}, size_t{8192}, size_t{3 * 8192}, size_t{20000}}) {
         SCOPED_TRACE(frames);
         const auto samples = Ramp(frames, 1);
         auto sink = std::make_shared<MemorySink>(8000, 1);
         std::vector<double> reported;
-        ASSERT_TRUE(import::CopyAudio(MemorySource::Make(samples, 8000, 1), sink,
-                                      [&](double f) { reported.push_back(f); return true; }));
+        ASSERT_TRUE(import::CopyAudio(MemorySource::Make(samples, 8000, 1), sink, [&](double f) {
+            reported.push_back(f);
+            return true;
+        }));
         EXPECT_EQ(sink->samples, samples);
         EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
     }
@@ -71,7 +74,7 @@ TEST(CopyAudio, FailsOnMissingStreamsAndOnCancel) {
 }
 
 class LoadAudioFileTest : public testing::Test {
-protected:
+  protected:
     LoadAudioFileTest() : m_user(store::UserRecordFor(m_folder.Path(), 1)) {
         store::CreateUserFolders(m_user);
     }

@@ -32,8 +32,8 @@ TEST(Dispatcher, DeliversMessagesFromOtherThreadsInOrderOnPump) {
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i)
-                EXPECT_TRUE(dispatcher.Post(id, Message{0x400u + static_cast<uint32_t>(t),
-                                                        static_cast<uintptr_t>(i), -i}));
+                EXPECT_TRUE(dispatcher.Post(
+                    id, Message{0x400u + static_cast<uint32_t>(t), static_cast<uintptr_t>(i), -i}));
         });
     for (auto& thread : threads) thread.join();
 

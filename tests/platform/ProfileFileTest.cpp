@@ -96,7 +96,9 @@ TEST(ProfileFile, DamagedFilesReadAsEmptyAndAreRepairedByAWrite) {
         std::string content;
     };
     const Case cases[] = {
-        {"binary", std::string("\x7f" "ELF\0\0\x01[file]\nname=x\n", 19)},
+        {"binary", std::string("\x7f"
+                               "ELF\0\0\x01[file]\nname=x\n",
+                               19)},
         {"oversized", "[file]\nname=x\n" + std::string(profile::kMaxFileSize, 'x')},
         {"garbage", "\xff\xfe]]]=[[[\n==\n[\n"},
     };
@@ -157,8 +159,9 @@ TEST(ProfileFile, ConcurrentWritersLoseNoWrite) {
     profile::Flush(file);
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kWrites; ++i)
-            EXPECT_EQ(profile::Read(file, "queue", "t" + std::to_string(t) + "k" + std::to_string(i)),
-                      std::to_string(i));
+            EXPECT_EQ(
+                profile::Read(file, "queue", "t" + std::to_string(t) + "k" + std::to_string(i)),
+                std::to_string(i));
 }
 
 TEST(ProfileFile, EditAppliesSeveralChangesAtOnce) {

@@ -17,7 +17,7 @@ using platform::WallClockFields;
 
 // Sets the process time zone for one test and puts the old one back.
 class ScopedTimeZone {
-public:
+  public:
     explicit ScopedTimeZone(const char* zone) {
         if (const char* old = std::getenv("TZ")) m_old = old;
         ::setenv("TZ", zone, 1);
@@ -31,7 +31,7 @@ public:
         ::tzset();
     }
 
-private:
+  private:
     std::optional<std::string> m_old;
 };
 
@@ -62,7 +62,8 @@ TEST(WallClock, FieldsConvertBothWaysAndNormalise) {
     EXPECT_EQ(back.day, 5);
     EXPECT_EQ(back.second, 10);
 
-    const WallClockFields march = platform::FieldsFromStamp(*platform::StampFromFields({2005, 2, 31}));
+    const WallClockFields march =
+        platform::FieldsFromStamp(*platform::StampFromFields({2005, 2, 31}));
     EXPECT_EQ(march.month, 3);
     EXPECT_EQ(march.day, 3);
 

@@ -25,7 +25,7 @@ struct Notices : platform::MessageEndpoint {
 
 // A worker whose run is given by the test; it records the order of its three operations.
 class TestWorker : public platform::WorkerThread {
-public:
+  public:
     explicit TestWorker(bool withStopEvent) {
         if (withStopEvent) CreateStopEvent();
     }
@@ -38,7 +38,7 @@ public:
     using WorkerThread::SetProgress;
     using WorkerThread::StopRequested;
 
-private:
+  private:
     void Log(const char* what) {
         std::lock_guard lock(callsMutex);
         calls.emplace_back(what);

@@ -12,7 +12,7 @@ namespace {
 using testing_support::TestFolder;
 
 class SendQueueTest : public testing::Test {
-protected:
+  protected:
     SendQueueTest()
         : m_installation{m_folder.Path(), m_folder.Path("settings.ini"),
                          platform::Registry({m_folder.Path("m.ini"), {}, m_folder.Path("a.ini")}),
@@ -21,7 +21,9 @@ protected:
         m_queue.SetEnqueuedCallback([this] { ++m_started; });
         m_queue.SetErrorCallback([this](std::string_view text) { m_errors.emplace_back(text); });
     }
-    std::string Key(const std::string& key) { return store::ReadText(m_queue.File(), "bgsend", key); }
+    std::string Key(const std::string& key) {
+        return store::ReadText(m_queue.File(), "bgsend", key);
+    }
 
     TestFolder m_folder;
     store::Installation m_installation;
@@ -55,8 +57,8 @@ TEST_F(SendQueueTest, ShareShrinksWithTheBatchAndBaseFollowsTheWorkDone) {
     EXPECT_NEAR(m_queue.ItemShare(), 1.0 / 3, 1e-12);
     EXPECT_NEAR(m_queue.ItemBase(), 0.0, 1e-12);
 
-    const Step steps[] = {{"one sent", 1.0 / 3, 1.0 / 3}, {"two sent", 1.0 / 3, 2.0 / 3},
-                          {"all sent", 1.0, 0.0}};
+    const Step steps[] = {
+        {"one sent", 1.0 / 3, 1.0 / 3}, {"two sent", 1.0 / 3, 2.0 / 3}, {"all sent", 1.0, 0.0}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         const std::string headFile = m_queue.Head()->audioFile;

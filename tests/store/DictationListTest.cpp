@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "DictationTestUser.h"
 #include "platform/WallClock.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
-#include "DictationTestUser.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using testing_support::WriteFile;
 
 TEST(DictationList, LengthsAreWholeMinutesAndSeconds) {
     const std::pair<int64_t, const char*> cases[] = {
-        {900000, "01:30"}, {36000000, "60:00"}, {9000, "00:00"}, {9999999, "16:39"},
+        {900000, "01:30"}, {36000000, "60:00"}, {9000, "00:00"},         {9999999, "16:39"},
         {0, "00:00"},      {-5, "00:00"},       {6000000000, "10000:00"}};
     for (const auto& [ticks, text] : cases) {
         SCOPED_TRACE(ticks);
@@ -32,14 +32,15 @@ TEST(DictationList, LengthComesFromTheAudioHeader) {
         int64_t frames;
         const char* text;
     };
-    const Case cases[] = {{1000, 90000, "01:30"}, {8000, 7200, "00:00"}, {11025, 11025 * 61, "01:01"}};
+    const Case cases[] = {
+        {1000, 90000, "01:30"}, {8000, 7200, "00:00"}, {11025, 11025 * 61, "01:01"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const int32_t n = store::CreateDictation(t.User());
         DictationTestUser::WriteWave(t.Current(store::DictationBaseName(n) + ".wav"), c.rate,
                                      c.frames);
-        const auto row = store::ReadDictationListing(t.Current(store::DictationBaseName(n) + ".dat"),
-                                                     DateOrder::kDayMonthYear);
+        const auto row = store::ReadDictationListing(
+            t.Current(store::DictationBaseName(n) + ".dat"), DateOrder::kDayMonthYear);
         EXPECT_EQ(row.lengthText, c.text);
     }
     EXPECT_EQ(store::AudioLengthTicks(t.Current("missing.wav")), 0);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "DictationTestUser.h"
 #include "platform/WallClock.h"
 #include "store/DictationFiles.h"
 #include "store/DictationList.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
-#include "DictationTestUser.h"
 
 namespace {
 

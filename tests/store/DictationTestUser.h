@@ -12,7 +12,7 @@ namespace testing_support {
 
 // A user with empty Current and Sent folders in a fresh test folder.
 class DictationTestUser {
-public:
+  public:
     DictationTestUser() : m_user(store::UserRecordFor(m_folder.Path(), 3)) {
         store::CreateUserFolders(m_user);
     }
@@ -32,7 +32,7 @@ public:
         }
     }
 
-private:
+  private:
     TestFolder m_folder;
     store::CurrentUserRecord m_user;
 };

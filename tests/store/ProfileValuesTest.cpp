@@ -12,8 +12,15 @@ using testing_support::WriteFile;
 
 TEST(ProfileValues, IntegersParseLikeTheCConversion) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"12abc", 12}, {"abc", 0},          {"", 0},           {"  -42", -42}, {"+7", 7},
-        {"- 3", 0},    {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"3.9", 3},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"  -42", -42},
+        {"+7", 7},
+        {"- 3", 0},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"3.9", 3},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -55,7 +62,7 @@ TEST(ProfileValues, StampsParseAndFormat) {
         {"05/06/69", {2069, 6, 5}},
         {"05/06/70", {1970, 6, 5}},
         {"05/06/1999", {1999, 6, 5}},
-        {"31/02/05", {2005, 3, 3}},              // normalised
+        {"31/02/05", {2005, 3, 3}},               // normalised
         {"1.2.2003-12:00", {2003, 2, 1, 12, 0}},  // "." separators
         {"1 / 2 / 03", {2003, 2, 1}},             // blanks ignored
         {"01/01/04-7", {2004, 1, 1, 7}},

@@ -4,10 +4,10 @@
 
 #include <ctime>
 
+#include "DictationTestUser.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/ProfileValues.h"
-#include "DictationTestUser.h"
 
 namespace {
 

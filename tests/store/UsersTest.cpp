@@ -16,7 +16,7 @@ using platform::RegistryScope;
 using testing_support::TestFolder;
 
 class UsersTest : public testing::Test {
-protected:
+  protected:
     Registry MakeRegistry() const {
         return Registry({m_folder.Path("cfg/machine.ini"), {}, m_folder.Path("cfg/account.ini")});
     }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// One application object for all widget tests of a test program; windows are drawn offscreen unless the caller
-// chose a platform.
+// One application object for all widget tests of a test program; windows are drawn offscreen unless
+// the caller chose a platform.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

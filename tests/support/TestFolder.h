@@ -11,9 +11,10 @@ namespace testing_support {
 
 // A fresh folder under the temporary folder, removed with everything in it at the end.
 class TestFolder {
-public:
+  public:
     TestFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
         m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~TestFolder() {
@@ -26,7 +27,7 @@ public:
     // The folder with a trailing "/", or a path below it.
     std::string Path(const std::string& name = {}) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 

@@ -21,7 +21,7 @@ struct Result {
 
 // Runs orvane-tool with the test's own configuration and data folders.
 class OrvaneTool : public testing::Test {
-protected:
+  protected:
     Result Run(const std::string& args) {
         const std::string command = m_environment + "XDG_CONFIG_HOME='" + m_folder.Path("cfg") +
                                     "' XDG_DATA_HOME='" + m_folder.Path("data") + "' '" +
@@ -132,7 +132,9 @@ TEST_F(OrvaneTool, LoadedFilesAreListedAsDictations) {
 TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
     const std::string in = m_folder.Path("in.wav");
     const std::string out = m_folder.Path("out.wav");
-    if (std::system(("sox -n -r 44100 -c 2 -b 16 '" + in + "' synth 1.5 sine 440 2>/dev/null").c_str()) != 0)
+    if (std::system(
+            ("sox -n -r 44100 -c 2 -b 16 '" + in + "' synth 1.5 sine 440 2>/dev/null").c_str()) !=
+        0)
         GTEST_SKIP() << "sox is needed to make the input file";
     const Result info = Run("info '" + in + "'");
     ASSERT_EQ(info.status, 0) << info.out;
@@ -140,10 +142,12 @@ TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
               "format tag: 1\nchannels: 2\nrate: 44100\nbits: 16\nframes: 66150\n"
               "length:  0:00:01.5\n");
 
-    const Result convert = Run("convert '" + in + "' '" + out + "' --rate 8000 --channels 1 --bits 8");
+    const Result convert =
+        Run("convert '" + in + "' '" + out + "' --rate 8000 --channels 1 --bits 8");
     ASSERT_EQ(convert.status, 0) << convert.out;
     const Result converted = Run("info '" + out + "'");
-    EXPECT_NE(converted.out.find("channels: 1\nrate: 8000\nbits: 8\nframes: 1199"), std::string::npos)
+    EXPECT_NE(converted.out.find("channels: 1\nrate: 8000\nbits: 8\nframes: 1199"),
+              std::string::npos)
         << converted.out;
 
     EXPECT_EQ(Run("convert '" + in + "' '" + out + "' --channels 3").status, 2);
@@ -186,25 +190,29 @@ TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
 TEST_F(OrvaneTool, RecordsAndPlaysThroughAlsa) {
     const std::string talk = m_folder.Path("talk.raw");
     if (std::system(("sox -n -r 8000 -c 1 -b 16 -e signed -t raw '" + talk +
-                     "' synth 1 sine 440 vol 0 : synth 3 sine 440 vol 0.5 2>/dev/null").c_str()) != 0)
+                     "' synth 1 sine 440 vol 0 : synth 3 sine 440 vol 0.5 2>/dev/null")
+                        .c_str()) != 0)
         GTEST_SKIP() << "sox is needed to make the input";
     WriteFile(m_folder.Path("asoundrc"),
               "<confdir:alsa.conf>\n"
-              "pcm.orvanein { type file slave.pcm \"null\" format \"raw\" infile \"" + talk +
+              "pcm.orvanein { type file slave.pcm \"null\" format \"raw\" infile \"" +
+                  talk +
                   "\" file \"/dev/null\" hint.description \"Test input\" }\n"
-              "pcm.orvaneout { type file slave.pcm \"null\" format \"raw\" file \"" +
+                  "pcm.orvaneout { type file slave.pcm \"null\" format \"raw\" file \"" +
                   m_folder.Path("played.raw") + "\" hint.description \"Test output\" }\n");
     m_environment = "ALSA_CONFIG_PATH='" + m_folder.Path("asoundrc") + "' ";
 
     const Result devices = Run("devices");
     ASSERT_EQ(devices.status, 0) << devices.out;
     EXPECT_NE(devices.out.find("\torvanein\tTest input\n\t  line -1\tSystem Record Mixer"),
-              std::string::npos) << devices.out;
+              std::string::npos)
+        << devices.out;
     // "  N<tab>id<tab>name": the number before a device's id, in the last list naming it.
     const auto number = [&](const std::string& id) {
         const size_t at = devices.out.rfind("\t" + id + "\t");
         const size_t start = devices.out.rfind(' ', at) + 1;
-        return at == std::string::npos ? std::string("none") : devices.out.substr(start, at - start);
+        return at == std::string::npos ? std::string("none")
+                                       : devices.out.substr(start, at - start);
     };
     const std::string inNumber = number("orvanein");
     const std::string outNumber = number("orvaneout");

@@ -3,17 +3,17 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/WaveFile.h"
 #include "ToolCommands.h"
 #include "ToolSupport.h"
+#include "audio/WaveFile.h"
 
 namespace tool {
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: orvane-tool convert IN OUT [--rate R] [--channels 1|2] [--bits 8|16|32]\n");
+    std::fprintf(
+        stderr, "usage: orvane-tool convert IN OUT [--rate R] [--channels 1|2] [--bits 8|16|32]\n");
     return kUsage;
 }
 
@@ -50,7 +50,8 @@ int ConvertCommand(Args args) {
         return kFailed;
     }
     return WriteWave(source, files[1], static_cast<uint32_t>(rate.value_or(source->SampleRate())),
-                     static_cast<int>(channels.value_or(source->Channels())), static_cast<int>(bits));
+                     static_cast<int>(channels.value_or(source->Channels())),
+                     static_cast<int>(bits));
 }
 
 }  // namespace tool

@@ -1,8 +1,8 @@
 #include <cstdio>
 
+#include "ToolCommands.h"
 #include "audio/MixerControl.h"
 #include "platform/audio/AudioDevice.h"
-#include "ToolCommands.h"
 
 namespace tool {
 

@@ -1,9 +1,9 @@
 #include <cstdio>
 
+#include "ToolCommands.h"
 #include "audio/FrameTicks.h"
 #include "audio/TimeFormat.h"
 #include "audio/WaveFile.h"
-#include "ToolCommands.h"
 
 namespace tool {
 
@@ -27,8 +27,9 @@ int InfoCommand(Args args) {
         return kFailed;
     }
     const int64_t frames = source->GetLength();
-    std::printf("frames: %lld\nlength: %s\n", static_cast<long long>(frames),
-                audio::FormatTicksShort(audio::FramesToTicks(frames, source->SampleRate())).c_str());
+    std::printf(
+        "frames: %lld\nlength: %s\n", static_cast<long long>(frames),
+        audio::FormatTicksShort(audio::FramesToTicks(frames, source->SampleRate())).c_str());
     return kOk;
 }
 

@@ -1,8 +1,8 @@
 #include <cstdio>
 
+#include "ToolCommands.h"
 #include "import/LoadAudioFile.h"
 #include "store/Installation.h"
-#include "ToolCommands.h"
 
 namespace tool {
 

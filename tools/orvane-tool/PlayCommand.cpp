@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "ToolCommands.h"
+#include "ToolSupport.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SpeedChanger.h"
 #include "audio/WaveFile.h"
 #include "platform/Dispatcher.h"
 #include "platform/audio/AudioDevice.h"
-#include "ToolCommands.h"
-#include "ToolSupport.h"
 
 namespace tool {
 
@@ -17,7 +17,7 @@ namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 
 class PlaybackReport final : public audio::PlayerListener {
-public:
+  public:
     bool stopped = false;
     void Playing(uint32_t) override {}
     void Stopped(uint32_t) override { stopped = true; }
@@ -42,10 +42,14 @@ int PlayCommand(Args args) {
         if ((word == "--device" || word == "--speed") && i + 1 < args.size()) {
             const std::string& value = args[++i];
             if (word == "--speed") {
-                if (value == "slow") speed = 0;
-                else if (value == "normal") speed = 1;
-                else if (value == "fast") speed = 2;
-                else return Usage();
+                if (value == "slow")
+                    speed = 0;
+                else if (value == "normal")
+                    speed = 1;
+                else if (value == "fast")
+                    speed = 2;
+                else
+                    return Usage();
             } else {
                 const auto number = ParseNumber<int>(value);
                 if (!number) return Usage();

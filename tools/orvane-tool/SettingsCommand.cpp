@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <optional>
-#include <vector>
 #include <string_view>
+#include <vector>
 
-#include "store/ProfileValues.h"
 #include "ToolCommands.h"
 #include "ToolSupport.h"
+#include "store/ProfileValues.h"
 
 namespace tool {
 
@@ -56,13 +56,14 @@ int Get(const std::string& file, const std::string& section, const std::string& 
 }
 
 // Writes VALUE the way the program writes a value of that kind; false for a malformed VALUE.
-std::optional<bool> Set(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value, ValueKind kind) {
+std::optional<bool> Set(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value, ValueKind kind) {
     switch (kind) {
         case ValueKind::kRaw:
             return store::WriteText(file, section, key, value);
         case ValueKind::kInt:
-            if (auto n = ParseNumber<int32_t>(value)) return store::WriteInt(file, section, key, *n);
+            if (auto n = ParseNumber<int32_t>(value))
+                return store::WriteInt(file, section, key, *n);
             break;
         case ValueKind::kBool:
             if (value == "true" || value == "false")

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/SpeedChanger.h"
-#include "audio/WaveFile.h"
 #include "ToolCommands.h"
 #include "ToolSupport.h"
+#include "audio/SpeedChanger.h"
+#include "audio/WaveFile.h"
 
 namespace tool {
 

@@ -1,9 +1,9 @@
 #include <cstdio>
 
+#include "ToolCommands.h"
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
 #include "store/Users.h"
-#include "ToolCommands.h"
 
 namespace tool {
 

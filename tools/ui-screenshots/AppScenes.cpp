@@ -32,11 +32,14 @@ namespace {
 
 // An installation in a temporary folder with a named user and, when asked, a few dictations.
 class SampleInstallation {
-public:
+  public:
     explicit SampleInstallation(bool withDictations) : installation(Open()) {
-        (void)store::WriteText(installation.user.userFile, store::user_dat::kName, "Dr. Ann Author");
-        (void)store::WriteText(installation.user.userFile, store::user_dat::kEmail, "ann@example.org");
-        (void)store::WriteText(installation.user.userFile, store::user_dat::kCompany, "Northside Clinic");
+        (void)store::WriteText(installation.user.userFile, store::user_dat::kName,
+                               "Dr. Ann Author");
+        (void)store::WriteText(installation.user.userFile, store::user_dat::kEmail,
+                               "ann@example.org");
+        (void)store::WriteText(installation.user.userFile, store::user_dat::kCompany,
+                               "Northside Clinic");
         if (withDictations) AddDictations();
     }
 
@@ -56,26 +59,28 @@ public:
             record.name = recipient.name;
             record.method = static_cast<uint32_t>(recipient.method);
             record.email = record.folder = record.server = recipient.detail;
-            (void)send::SaveRecipient(record, send::RecipientFilePath(installation.dataFolder,
-                                                                      installation.user.number,
-                                                                      index++));
+            (void)send::SaveRecipient(
+                record, send::RecipientFilePath(installation.dataFolder, installation.user.number,
+                                                index++));
         }
         (void)store::WriteInt(installation.user.userFile, store::user_dat::kSendCount, index);
         (void)store::WriteInt(installation.user.userFile, store::user_dat::kSendDefault, 1);
     }
-private:
+
+  private:
     QTemporaryDir m_folder;  // first: everything below lives in it
 
-public:
+  public:
     store::Installation installation;
 
-private:
+  private:
     std::string Path(const char* name) const { return m_folder.filePath(name).toStdString(); }
 
     store::Installation Open() const {
         const platform::Registry registry({Path("machine.ini"), {}, Path("account.ini")});
-        (void)registry.WriteString(platform::RegistryScope::kMachine, store::registry_keys::kFolders,
-                                   store::registry_keys::kDataFiles, Path("data"));
+        (void)registry.WriteString(platform::RegistryScope::kMachine,
+                                   store::registry_keys::kFolders, store::registry_keys::kDataFiles,
+                                   Path("data"));
         return store::OpenInstallation(registry);
     }
 
@@ -98,13 +103,12 @@ private:
             (void)store::RenameDictation(user, number, sample.name);
             (void)store::SetPriority(user, number, sample.priority);
             if (*sample.notes) (void)store::SaveNotes(user, number, sample.notes);
-            auto sink = audio::CreateWaveSink(store::DictationPathsIn(user.currentFolder, number).audio,
-                                              8000, 0, 16, 1);
+            auto sink = audio::CreateWaveSink(
+                store::DictationPathsIn(user.currentFolder, number).audio, 8000, 0, 16, 1);
             std::vector<audio::Sample> silence(8000);
             for (int s = 0; s < sample.seconds; ++s) sink->Write(silence.data(), 8000);
         }
     }
-
 };
 
 void Settle() {
@@ -140,9 +144,15 @@ QPixmap DialogScene(const ui::DialogTemplate& dialogTemplate, bool withRecipient
 
 }  // namespace
 
-QPixmap MainWindowEmptyScene() { return MainWindowScene(false); }
-QPixmap MainWindowScene() { return MainWindowScene(true); }
-QPixmap LogOnScene() { return DialogScene<app::LogOnDialog>(app::LogOnDialog::Template()); }
+QPixmap MainWindowEmptyScene() {
+    return MainWindowScene(false);
+}
+QPixmap MainWindowScene() {
+    return MainWindowScene(true);
+}
+QPixmap LogOnScene() {
+    return DialogScene<app::LogOnDialog>(app::LogOnDialog::Template());
+}
 QPixmap UserSettingsScene() {
     return DialogScene<app::UserSettingsDialog>(app::UserSettingsDialog::Template());
 }

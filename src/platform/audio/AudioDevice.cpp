@@ -19,6 +19,8 @@ AudioBackend& CurrentAudioBackend() {
     return *backend;
 }
 
-void InstallAudioBackend(std::shared_ptr<AudioBackend> backend) { Installed() = std::move(backend); }
+void InstallAudioBackend(std::shared_ptr<AudioBackend> backend) {
+    Installed() = std::move(backend);
+}
 
 }  // namespace platform::audio

@@ -47,7 +47,7 @@ struct PcmFormat {
 // handing it back, hand back every queued buffer on Reset (possibly partly filled), and post
 // kCaptureFailedMessage once when it cannot go on.
 class CaptureDevice {
-public:
+  public:
     virtual ~CaptureDevice() = default;
     [[nodiscard]] virtual bool Add(DeviceBuffer* buffer) = 0;
     [[nodiscard]] virtual bool Start() = 0;
@@ -67,7 +67,7 @@ public:
 // mark each buffer done (and clear `queued`) only once its sound has been played, set the
 // event after each, and on Reset stop at once and mark every queued buffer done.
 class PlaybackDevice {
-public:
+  public:
     virtual ~PlaybackDevice() = default;
     [[nodiscard]] virtual bool Write(DeviceBuffer* buffer) = 0;
     virtual void Reset() = 0;
@@ -81,7 +81,7 @@ struct DeviceInfo {
 
 // A family of devices. Device numbers are positions in the lists; −1 is the system default.
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual std::vector<DeviceInfo> CaptureDevices() = 0;
     virtual std::vector<DeviceInfo> PlaybackDevices() = 0;

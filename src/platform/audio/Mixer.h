@@ -24,7 +24,7 @@ inline long ScaleMixerValue(uint16_t value, long min, long max) {
 // Setters report false when the card has no such control or refuses the change; a caller that
 // does not care may ignore the result. Owned by whoever opened it; used from one thread.
 class Mixer {
-public:
+  public:
     virtual ~Mixer() = default;
 
     // The inputs the card can record from, by the names the card gives them.

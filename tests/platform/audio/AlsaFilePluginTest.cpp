@@ -73,7 +73,7 @@ std::string FileDevice(const char* name, const char* description, const std::str
 }
 
 class AlsaTestConfiguration : public testing::Environment {
-public:
+  public:
     void SetUp() override {
         s_folder.emplace();
         const auto path = [](const char* name) { return s_folder->Path(name); };
@@ -94,7 +94,7 @@ public:
 
     static std::string Path(const char* name) { return s_folder->Path(name); }
 
-private:
+  private:
     static std::optional<TestFolder> s_folder;
 };
 
@@ -157,7 +157,7 @@ struct CapturedBuffers : platform::MessageEndpoint {
 
 // A caller-owned pool of device buffers with their sample storage.
 class BufferPool {
-public:
+  public:
     BufferPool(size_t count, uint32_t capacityFrames, int channels)
         : BufferPool(std::vector<uint32_t>(count, capacityFrames), channels) {}
     BufferPool(const std::vector<uint32_t>& capacityFrames, int channels)
@@ -171,13 +171,13 @@ public:
     DeviceBuffer& operator[](size_t i) { return m_buffers[i]; }
     size_t Size() const { return m_buffers.size(); }
 
-private:
+  private:
     std::vector<std::vector<int16_t>> m_storage;
     std::vector<DeviceBuffer> m_buffers;
 };
 
 class AlsaFilePluginTest : public testing::Test {
-protected:
+  protected:
     std::shared_ptr<AudioBackend> m_backend = platform::audio::CreateAlsaBackend();
 };
 

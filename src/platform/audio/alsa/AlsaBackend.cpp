@@ -19,7 +19,7 @@ namespace {
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 class AlsaBackend final : public AudioBackend {
-public:
+  public:
     std::vector<DeviceInfo> CaptureDevices() override {
         return ListAlsaDevices(SND_PCM_STREAM_CAPTURE);
     }

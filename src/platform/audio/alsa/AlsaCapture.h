@@ -17,7 +17,7 @@ namespace platform::audio {
 // When the thread does not end in time, destruction leaves it to close the device by itself
 // once the device lets go, and it then touches neither the dispatcher nor any buffer.
 class AlsaCapture final : public CaptureDevice {
-public:
+  public:
     // Null when the device does not exist, is busy or cannot take the format.
     static std::unique_ptr<AlsaCapture> Open(const std::string& id, PcmFormat format,
                                              Dispatcher& dispatcher, EndpointId endpoint);
@@ -35,7 +35,7 @@ public:
     PcmFormat Format() const override { return m_format; }
     bool Failed() const override;
 
-private:
+  private:
     struct State;
     AlsaCapture(std::shared_ptr<State> state, PcmFormat format);
     static void Run(std::shared_ptr<State> state);

@@ -61,7 +61,7 @@ bool SetPlayback(snd_mixer_elem_t* element, uint16_t value) {
 }
 
 class AlsaMixer final : public Mixer {
-public:
+  public:
     explicit AlsaMixer(MixerHandle handle) : m_handle(std::move(handle)) { FindControls(); }
 
     std::vector<std::string> InputLines() override { return m_lineNames; }
@@ -99,7 +99,7 @@ public:
         return m_waveOutput && SetPlayback(m_waveOutput, value);
     }
 
-private:
+  private:
     void FindControls() {
         std::vector<snd_mixer_elem_t*> captureControls;
         for (snd_mixer_elem_t* element = snd_mixer_first_elem(m_handle.get()); element;

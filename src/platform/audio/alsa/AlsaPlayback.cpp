@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/audio/BufferHandover.h"
 #include "platform/audio/alsa/AlsaPcm.h"
 #include "platform/audio/alsa/AlsaPoller.h"
-#include "platform/audio/BufferHandover.h"
 #include "platform/audio/alsa/DeviceThread.h"
 #include "platform/audio/alsa/QueueRing.h"
 
@@ -163,7 +163,7 @@ struct AlsaPlayback::State {
         return next;
     }
 
-private:
+  private:
     void FinishWriting() {
         queue[writtenCount].end = framesWritten;
         ++writtenCount;

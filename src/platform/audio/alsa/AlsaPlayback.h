@@ -18,7 +18,7 @@ namespace platform::audio {
 // When the thread does not end in time, destruction leaves it to close the device by itself
 // once the device lets go, and it then touches neither the event nor any buffer.
 class AlsaPlayback final : public PlaybackDevice {
-public:
+  public:
     // Null when the device does not exist, is busy or cannot take the format.
     static std::unique_ptr<AlsaPlayback> Open(const std::string& id, PcmFormat format,
                                               Event& finished);
@@ -33,7 +33,7 @@ public:
     void Reset() override;
     PcmFormat Format() const override { return m_format; }
 
-private:
+  private:
     struct State;
     AlsaPlayback(std::shared_ptr<State> state, PcmFormat format);
     static void Run(std::shared_ptr<State> state);

@@ -12,7 +12,7 @@ namespace platform::audio {
 // Lets a device thread sleep until its PCM is ready, another thread wakes it, or a time-out
 // passes, so that the thread never blocks inside ALSA and a stop request reaches it at once.
 class AlsaPoller {
-public:
+  public:
     // Reads the PCM's poll descriptors; Valid() is false when that or the wake-up fails.
     explicit AlsaPoller(snd_pcm_t* pcm);
     AlsaPoller(const AlsaPoller&) = delete;
@@ -33,7 +33,7 @@ public:
     // Device thread: the PCM moved data, so its next "ready" is believed again.
     void DeviceMoved() { m_saidReady = false; }
 
-private:
+  private:
     snd_pcm_t* m_pcm;
     UniqueFd m_wake;
     std::vector<pollfd> m_fds;  // the wake-up first, then the PCM's

@@ -12,7 +12,7 @@ namespace platform::audio {
 // has ended, and the owner waits for that a bounded time, then leaves a stuck thread behind.
 // The thread keeps its share of the state (a shared_ptr) and closes the device when it gets out.
 class DeviceThreadEnd {
-public:
+  public:
     // On the device thread, as its last step; `mutex` guards the device's state.
     void Signal(std::mutex& mutex) {
         std::lock_guard lock(mutex);
@@ -33,7 +33,7 @@ public:
             thread.detach();
     }
 
-private:
+  private:
     std::condition_variable m_changed;
     bool m_ended = false;
 };

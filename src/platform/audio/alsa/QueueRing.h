@@ -10,7 +10,7 @@ namespace platform::audio {
 // count allocates nothing per block. Not synchronised: the owner's lock guards it.
 template <typename T>
 class QueueRing {
-public:
+  public:
     explicit QueueRing(size_t initialCapacity = 64)
         : m_items(initialCapacity > 0 ? initialCapacity : 1) {}
 
@@ -35,7 +35,7 @@ public:
         m_count = 0;
     }
 
-private:
+  private:
     void Grow() {
         std::vector<T> larger(m_items.size() * 2);
         for (size_t i = 0; i < m_count; ++i) larger[i] = (*this)[i];
