@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/TestFolder.h"
 
@@ -19,11 +21,12 @@ struct Result {
     std::string out;
 };
 
-// Runs orvane-tool with the test's own configuration and data folders.
+// Runs orvane-tool in the test's folder with its own configuration and data folders.
 class OrvaneTool : public testing::Test {
   protected:
     Result Run(const std::string& args) {
-        const std::string command = m_environment + "XDG_CONFIG_HOME='" + m_folder.Path("cfg") +
+        const std::string command = "cd '" + m_folder.Path() + "' && " + m_environment +
+                                    "XDG_CONFIG_HOME='" + m_folder.Path("cfg") +
                                     "' XDG_DATA_HOME='" + m_folder.Path("data") + "' '" +
                                     ORVANE_TOOL + "' " + args + " 2>&1";
         Result result{-1, {}};
@@ -37,9 +40,32 @@ class OrvaneTool : public testing::Test {
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return result;
     }
+    // The names in the test's folder, sorted.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     TestFolder m_folder;
     std::string m_environment;  // extra variables for the tool, "NAME='value' "
 };
+
+TEST_F(OrvaneTool, EveryCommandExplainsItselfAndCreatesNothing) {
+    const char* commands[] = {"info",   "convert",  "speed",        "devices",
+                              "record", "play",     "users",        "list",
+                              "load",   "settings", "settings get", "settings set"};
+    for (const std::string command : commands) {
+        SCOPED_TRACE(command);
+        const Result help = Run(command + " --help");
+        EXPECT_EQ(help.status, 0) << help.out;
+        EXPECT_NE(help.out.find("Usage: orvane-tool " + command + " "), std::string::npos)
+            << help.out;
+    }
+    EXPECT_NE(Run("--help").out.find("record with voice activation"), std::string::npos);
+    EXPECT_TRUE(Files().empty()) << Files().front();
+}
 
 TEST_F(OrvaneTool, SettingsSetAndGetUseTheProgramsForms) {
     const std::string file = m_folder.Path("settings.ini");
@@ -71,18 +97,44 @@ TEST_F(OrvaneTool, BadArgumentsFailWithAMessage) {
     const std::string file = "'" + m_folder.Path("s.ini") + "' a b ";
     const std::string cases[] = {"",
                                  "nonsense",
+                                 "--bogus",
                                  "settings",
+                                 "settings get",
                                  "settings get " + file + "--as x",
+                                 "settings get " + file + "--as",
                                  "settings set " + file + "12x --as int",
                                  "settings set " + file + "200 --as level",
-                                 "users extra"};
+                                 "users extra",
+                                 "info",
+                                 "info a.wav b.wav",
+                                 "info --bogus a.wav",
+                                 "convert a.wav",
+                                 "convert a.wav b.wav --channels 3",
+                                 "convert a.wav b.wav --rate=0",
+                                 "convert a.wav b.wav --bits 12",
+                                 "convert a.wav b.wav --rate",
+                                 "speed a.wav b.wav",
+                                 "speed a.wav b.wav --factor 0",
+                                 "speed a.wav b.wav --factor=fast",
+                                 "speed a.wav b.wav --factor 1 --glide -5",
+                                 "record",
+                                 "record a.wav b.wav",
+                                 "record a.wav --rate 0",
+                                 "record a.wav --threshold loud",
+                                 "record a.wav --threshold=-200dB",
+                                 "record a.wav --seconds 0",
+                                 "play",
+                                 "play a.wav --speed=quick",
+                                 "play a.wav --device one",
+                                 "load",
+                                 "devices extra"};
     for (const std::string& args : cases) {
         SCOPED_TRACE(args);
         const Result result = Run(args);
         EXPECT_EQ(result.status, 2) << result.out;
         EXPECT_NE(result.out.find("orvane-tool"), std::string::npos) << "an error message";
     }
-    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("s.ini")));
+    EXPECT_TRUE(Files().empty()) << Files().front();
 }
 
 TEST_F(OrvaneTool, UsersListsTheInstallationsUsers) {
@@ -143,7 +195,7 @@ TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
               "length:  0:00:01.5\n");
 
     const Result convert =
-        Run("convert '" + in + "' '" + out + "' --rate 8000 --channels 1 --bits 8");
+        Run("convert '" + in + "' '" + out + "' --rate 8000 --channels=1 --bits=8");
     ASSERT_EQ(convert.status, 0) << convert.out;
     const Result converted = Run("info '" + out + "'");
     EXPECT_NE(converted.out.find("channels: 1\nrate: 8000\nbits: 8\nframes: 1199"),
@@ -157,7 +209,7 @@ TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
     const std::pair<const char*, long> speeds[] = {{"0.5", 132300}, {"1.5", 44100}};
     for (const auto& [factor, frames] : speeds) {
         SCOPED_TRACE(factor);
-        ASSERT_EQ(Run("speed '" + in + "' '" + out + "' --factor " + factor).status, 0);
+        ASSERT_EQ(Run("speed '" + in + "' '" + out + "' --factor=" + factor).status, 0);
         const std::string text = Run("info '" + out + "'").out;
         const size_t at = text.find("frames: ");
         ASSERT_NE(at, std::string::npos) << text;
@@ -217,9 +269,19 @@ TEST_F(OrvaneTool, RecordsAndPlaysThroughAlsa) {
     const std::string inNumber = number("orvanein");
     const std::string outNumber = number("orvaneout");
 
-    // One second of quiet is skipped; recording stops by itself after one second of sound.
+    // A recording that cannot start leaves the file of that name as it was, and no other.
     const std::string wave = m_folder.Path("rec.wav");
-    const Result record = Run("record '" + wave + "' --device " + inNumber + " --seconds 1");
+    WriteFile(wave, "an older file");
+    const std::vector<std::string> before = Files();
+    const Result refused = Run("record '" + wave + "' --device 99 --threshold --dB");
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.out.find("unable to start"), std::string::npos) << refused.out;
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(ReadFile(wave), "an older file");
+
+    // One second of quiet is skipped; recording stops by itself after one second of sound.
+    const Result record =
+        Run("record '" + wave + "' --device=" + inNumber + " --seconds=1 --threshold=-15dB");
     ASSERT_EQ(record.status, 0) << record.out;
     EXPECT_NE(record.out.find("waiting for voice\nrecording\n"), std::string::npos) << record.out;
     const Result info = Run("info '" + wave + "'");

@@ -1,7 +1,9 @@
+#include <CLI/App.hpp>
+#include <CLI/Validators.hpp>
 #include <cstdio>
+#include <memory>
 #include <optional>
-#include <string_view>
-#include <vector>
+#include <string>
 
 #include "ToolCommands.h"
 #include "ToolSupport.h"
@@ -11,47 +13,39 @@ namespace tool {
 
 namespace {
 
-int Usage() {
-    std::fprintf(
-        stderr, "usage: orvane-tool convert IN OUT [--rate R] [--channels 1|2] [--bits 8|16|32]\n");
-    return kUsage;
+struct ConvertArgs {
+    std::string in, out;
+    std::optional<uint32_t> rate;
+    std::optional<int> channels;
+    int bits = 16;
+};
+
+// Converts a WAV file into a PCM WAV file through the channel converter, the rate converter
+// and the level limiter, in that order, as dictations are converted.
+int Convert(const ConvertArgs& args) {
+    const audio::AudioSourcePtr source = audio::OpenWaveSource(args.in);
+    if (!source) {
+        std::fprintf(stderr, "orvane-tool: cannot read %s\n", args.in.c_str());
+        return kFailed;
+    }
+    return WriteWave(source, args.out, args.rate.value_or(source->SampleRate()),
+                     args.channels.value_or(source->Channels()), args.bits);
 }
 
 }  // namespace
 
-// Converts a WAV file into a PCM WAV file through the channel converter, the rate converter
-// and the level limiter, in that order, as dictations are converted.
-int ConvertCommand(Args args) {
-    std::vector<std::string> files;
-    std::optional<int64_t> rate, channels;
-    int64_t bits = 16;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (word == "--rate" || word == "--channels" || word == "--bits") {
-            if (i + 1 >= args.size()) return Usage();
-            const auto value = ParseNumber<int64_t>(args[++i]);
-            if (!value) return Usage();
-            if (word == "--rate") rate = value;
-            if (word == "--channels") channels = value;
-            if (word == "--bits") bits = *value;
-        } else {
-            files.push_back(word);
-        }
-    }
-    if (files.size() != 2) return Usage();
-    if ((channels && *channels != 1 && *channels != 2) || (bits != 8 && bits != 16 && bits != 32) ||
-        (rate && (*rate < 1 || *rate > 192000))) {
-        std::fprintf(stderr, "orvane-tool: unsupported rate, channel count or sample size\n");
-        return kUsage;
-    }
-    const audio::AudioSourcePtr source = audio::OpenWaveSource(files[0]);
-    if (!source) {
-        std::fprintf(stderr, "orvane-tool: cannot read %s\n", files[0].c_str());
-        return kFailed;
-    }
-    return WriteWave(source, files[1], static_cast<uint32_t>(rate.value_or(source->SampleRate())),
-                     static_cast<int>(channels.value_or(source->Channels())),
-                     static_cast<int>(bits));
+CommandRun AddConvertCommand(CLI::App& command) {
+    auto args = std::make_shared<ConvertArgs>();
+    command.add_option("IN", args->in, "the WAV file to read")->required();
+    command.add_option("OUT", args->out, "the PCM WAV file to write (may be IN)")->required();
+    command.add_option("--rate", args->rate, "sample rate of OUT (default: that of IN)")
+        ->check(CLI::Range(1, 192000));
+    command.add_option("--channels", args->channels, "1 or 2 (default: those of IN)")
+        ->check(CLI::IsMember({1, 2}));
+    command.add_option("--bits", args->bits, "bits per sample of OUT")
+        ->capture_default_str()
+        ->check(CLI::IsMember({8, 16, 32}));
+    return [args] { return Convert(*args); };
 }
 
 }  // namespace tool

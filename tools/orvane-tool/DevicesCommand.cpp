@@ -1,3 +1,4 @@
+#include <CLI/App.hpp>
 #include <cstdio>
 
 #include "ToolCommands.h"
@@ -6,13 +7,11 @@
 
 namespace tool {
 
+namespace {
+
 // Capture and playback devices with the numbers the settings use, and each capture device's
 // input lines.
-int DevicesCommand(Args args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: orvane-tool devices\n");
-        return kUsage;
-    }
+int Devices() {
     platform::audio::AudioBackend& backend = platform::audio::CurrentAudioBackend();
     const auto capture = backend.CaptureDevices();
     std::printf("capture devices:\n");
@@ -29,6 +28,12 @@ int DevicesCommand(Args args) {
     for (size_t i = 0; i < playback.size(); ++i)
         std::printf("  %zu\t%s\t%s\n", i, playback[i].id.c_str(), playback[i].name.c_str());
     return kOk;
+}
+
+}  // namespace
+
+CommandRun AddDevicesCommand(CLI::App&) {
+    return Devices;
 }
 
 }  // namespace tool

@@ -1,4 +1,7 @@
+#include <CLI/App.hpp>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "ToolCommands.h"
 #include "audio/FrameTicks.h"
@@ -7,21 +10,19 @@
 
 namespace tool {
 
+namespace {
+
 // The format of a WAV file and its length as the program reads it.
-int InfoCommand(Args args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: orvane-tool info FILE\n");
-        return kUsage;
-    }
-    const auto layout = audio::ReadWaveLayout(args[0]);
+int Info(const std::string& file) {
+    const auto layout = audio::ReadWaveLayout(file);
     if (!layout) {
-        std::fprintf(stderr, "orvane-tool: %s is not a readable WAV file\n", args[0].c_str());
+        std::fprintf(stderr, "orvane-tool: %s is not a readable WAV file\n", file.c_str());
         return kFailed;
     }
     const audio::WaveFormat& format = layout->format;
     std::printf("format tag: %u\nchannels: %u\nrate: %u\nbits: %u\n", format.formatTag,
                 format.channels, format.samplesPerSec, format.bitsPerSample);
-    const audio::AudioSourcePtr source = audio::OpenWaveSource(args[0]);
+    const audio::AudioSourcePtr source = audio::OpenWaveSource(file);
     if (!source) {
         std::fprintf(stderr, "orvane-tool: no decoder for format tag %u\n", format.formatTag);
         return kFailed;
@@ -31,6 +32,14 @@ int InfoCommand(Args args) {
         "frames: %lld\nlength: %s\n", static_cast<long long>(frames),
         audio::FormatTicksShort(audio::FramesToTicks(frames, source->SampleRate())).c_str());
     return kOk;
+}
+
+}  // namespace
+
+CommandRun AddInfoCommand(CLI::App& command) {
+    auto file = std::make_shared<std::string>();
+    command.add_option("FILE", *file, "a WAV file")->required();
+    return [file] { return Info(*file); };
 }
 
 }  // namespace tool

@@ -1,3 +1,4 @@
+#include <CLI/App.hpp>
 #include <algorithm>
 #include <cstdio>
 
@@ -7,12 +8,10 @@
 
 namespace tool {
 
+namespace {
+
 // The current user's dictations with the list's columns, sorted by name as the list shows them.
-int ListCommand(Args args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: orvane-tool list\n");
-        return kUsage;
-    }
+int List() {
     const store::Installation installation =
         store::OpenInstallation(platform::Registry::ForThisAccount());
     std::vector<store::DictationListing> rows =
@@ -26,6 +25,12 @@ int ListCommand(Args args) {
                     row.dateText.c_str(), row.timeText.c_str(), row.lengthText.c_str(),
                     row.priority.c_str(), row.notesPreview.c_str());
     return kOk;
+}
+
+}  // namespace
+
+CommandRun AddListCommand(CLI::App&) {
+    return List;
 }
 
 }  // namespace tool

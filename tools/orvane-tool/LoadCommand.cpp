@@ -1,4 +1,8 @@
+#include <CLI/App.hpp>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "ToolCommands.h"
 #include "import/LoadAudioFile.h"
@@ -6,16 +10,14 @@
 
 namespace tool {
 
+namespace {
+
 // Loads WAV files as new dictations of the current user, in order, stopping at the first
 // file that cannot be loaded.
-int LoadCommand(Args args) {
-    if (args.empty()) {
-        std::fprintf(stderr, "usage: orvane-tool load FILE...\n");
-        return kUsage;
-    }
+int Load(const std::vector<std::string>& files) {
     const store::Installation installation =
         store::OpenInstallation(platform::Registry::ForThisAccount());
-    for (const std::string& file : args) {
+    for (const std::string& file : files) {
         const int32_t number = import::LoadAudioFile(installation.user, file);
         if (number == 0) {
             std::fprintf(stderr, "orvane-tool: cannot load %s\n", file.c_str());
@@ -24,6 +26,14 @@ int LoadCommand(Args args) {
         std::printf("%.8d\t%s\n", number, file.c_str());
     }
     return kOk;
+}
+
+}  // namespace
+
+CommandRun AddLoadCommand(CLI::App& command) {
+    auto files = std::make_shared<std::vector<std::string>>();
+    command.add_option("FILE", *files, "WAV files, each loaded as a new dictation")->required();
+    return [files] { return Load(*files); };
 }
 
 }  // namespace tool

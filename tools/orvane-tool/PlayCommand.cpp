@@ -1,6 +1,9 @@
+#include <CLI/App.hpp>
+#include <CLI/Validators.hpp>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "ToolCommands.h"
 #include "ToolSupport.h"
@@ -25,44 +28,18 @@ class PlaybackReport final : public audio::PlayerListener {
     void Levels(uint32_t, const audio::LevelRecord&) override {}
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage: orvane-tool play FILE [--device N] [--speed slow|normal|fast]\n");
-    return kUsage;
-}
-
-}  // namespace
-
-// Plays a WAV file through a sound card at one of the program's three speeds.
-int PlayCommand(Args args) {
+struct PlayArgs {
     std::string file;
     int device = 0;
-    int speed = 1;  // 0 slow, 1 normal, 2 fast, as the "playspeed" setting
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if ((word == "--device" || word == "--speed") && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            if (word == "--speed") {
-                if (value == "slow")
-                    speed = 0;
-                else if (value == "normal")
-                    speed = 1;
-                else if (value == "fast")
-                    speed = 2;
-                else
-                    return Usage();
-            } else {
-                const auto number = ParseNumber<int>(value);
-                if (!number) return Usage();
-                device = *number;
-            }
-        } else if (file.empty()) {
-            file = word;
-        } else {
-            return Usage();
-        }
-    }
-    if (file.empty()) return Usage();
+    std::string speed = "normal";
+};
 
+// Plays a WAV file through a sound card at one of the program's three speeds.
+int Play(const PlayArgs& args) {
+    const std::string& file = args.file;
+    const int device = args.device;
+    // 0 slow, 1 normal, 2 fast, as the "playspeed" setting
+    const int speed = args.speed == "slow" ? 0 : args.speed == "fast" ? 2 : 1;
     audio::AudioSourcePtr source = audio::OpenWaveSource(file);
     if (!source) {
         std::fprintf(stderr, "orvane-tool: cannot read %s\n", file.c_str());
@@ -89,6 +66,19 @@ int PlayCommand(Args args) {
     }
     std::signal(SIGINT, SIG_DFL);
     return kOk;
+}
+
+}  // namespace
+
+CommandRun AddPlayCommand(CLI::App& command) {
+    auto args = std::make_shared<PlayArgs>();
+    command.add_option("FILE", args->file, "the WAV file to play")->required();
+    command.add_option("--device", args->device, "playback device number (see devices)")
+        ->capture_default_str();
+    command.add_option("--speed", args->speed, "the program's three play speeds")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"slow", "normal", "fast"}));
+    return [args] { return Play(*args); };
 }
 
 }  // namespace tool

@@ -1,7 +1,10 @@
+#include <CLI/App.hpp>
+#include <CLI/Validators.hpp>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
-#include <string_view>
-#include <vector>
+#include <string>
 
 #include "ToolCommands.h"
 #include "ToolSupport.h"
@@ -13,26 +16,24 @@ namespace {
 
 enum class ValueKind { kRaw, kInt, kBool, kLevel, kTime, kStamp };
 
-std::optional<ValueKind> KindFromName(std::string_view name) {
-    if (name == "int") return ValueKind::kInt;
-    if (name == "bool") return ValueKind::kBool;
-    if (name == "level") return ValueKind::kLevel;
-    if (name == "time") return ValueKind::kTime;
-    if (name == "stamp") return ValueKind::kStamp;
-    return std::nullopt;
-}
+const std::map<std::string, ValueKind> kKinds = {{"int", ValueKind::kInt},
+                                                 {"bool", ValueKind::kBool},
+                                                 {"level", ValueKind::kLevel},
+                                                 {"time", ValueKind::kTime},
+                                                 {"stamp", ValueKind::kStamp}};
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: orvane-tool settings get FILE SECTION KEY [--as KIND]\n"
-                 "       orvane-tool settings set FILE SECTION KEY VALUE [--as KIND]\n"
-                 "KIND: int, bool (true|false), level (dB, -127 = off), time (seconds),\n"
-                 "      stamp (seconds of the local wall clock); without --as: the text\n");
-}
+struct SettingsArgs {
+    std::string file, section, key, value;
+    std::string kindName;  // a key of kKinds, or empty for the text as it stands
 
-int Get(const std::string& file, const std::string& section, const std::string& key,
-        ValueKind kind) {
-    switch (kind) {
+    ValueKind Kind() const { return kindName.empty() ? ValueKind::kRaw : kKinds.at(kindName); }
+};
+
+int Get(const SettingsArgs& args) {
+    const std::string& file = args.file;
+    const std::string& section = args.section;
+    const std::string& key = args.key;
+    switch (args.Kind()) {
         case ValueKind::kRaw:
             std::printf("%s\n", store::ReadText(file, section, key).c_str());
             break;
@@ -56,8 +57,8 @@ int Get(const std::string& file, const std::string& section, const std::string& 
 }
 
 // Writes VALUE the way the program writes a value of that kind; false for a malformed VALUE.
-std::optional<bool> Set(const std::string& file, const std::string& section, const std::string& key,
-                        const std::string& value, ValueKind kind) {
+std::optional<bool> WriteValue(const std::string& file, const std::string& section,
+                               const std::string& key, const std::string& value, ValueKind kind) {
     switch (kind) {
         case ValueKind::kRaw:
             return store::WriteText(file, section, key, value);
@@ -85,39 +86,50 @@ std::optional<bool> Set(const std::string& file, const std::string& section, con
     return std::nullopt;
 }
 
+int Set(const SettingsArgs& args) {
+    const auto written = WriteValue(args.file, args.section, args.key, args.value, args.Kind());
+    if (!written) {
+        std::fprintf(stderr, "orvane-tool: '%s' is not a valid value of that kind\n",
+                     args.value.c_str());
+        return kUsage;
+    }
+    if (!*written) {
+        std::fprintf(stderr, "orvane-tool: cannot write %s\n", args.file.c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
+// FILE SECTION KEY, and --as, of both get and set.
+void AddPlace(CLI::App& command, SettingsArgs& args) {
+    command.add_option("FILE", args.file, "the profile file")->required();
+    command.add_option("SECTION", args.section, "the section, without brackets")->required();
+    command.add_option("KEY", args.key)->required();
+}
+
+void AddKind(CLI::App& command, SettingsArgs& args) {
+    command
+        .add_option("--as", args.kindName,
+                    "the value's kind: int, bool (true|false), level (dB, -127 = off), time "
+                    "(seconds), stamp (seconds of the local wall clock); without it, the text")
+        ->check(CLI::IsMember(kKinds));
+}
+
 }  // namespace
 
-int SettingsCommand(Args args) {
-    ValueKind kind = ValueKind::kRaw;
-    std::vector<std::string> words;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--as" && i + 1 < args.size()) {
-            const auto parsed = KindFromName(args[++i]);
-            if (!parsed) {
-                std::fprintf(stderr, "orvane-tool: unknown kind '%s'\n", args[i].c_str());
-                return kUsage;
-            }
-            kind = *parsed;
-        } else {
-            words.push_back(args[i]);
-        }
-    }
-    if (words.size() == 4 && words[0] == "get") return Get(words[1], words[2], words[3], kind);
-    if (words.size() == 5 && words[0] == "set") {
-        const auto written = Set(words[1], words[2], words[3], words[4], kind);
-        if (!written) {
-            std::fprintf(stderr, "orvane-tool: '%s' is not a valid value of that kind\n",
-                         words[4].c_str());
-            return kUsage;
-        }
-        if (!*written) {
-            std::fprintf(stderr, "orvane-tool: cannot write %s\n", words[1].c_str());
-            return kFailed;
-        }
-        return kOk;
-    }
-    Usage();
-    return kUsage;
+CommandRun AddSettingsCommand(CLI::App& command) {
+    command.require_subcommand(1);
+    auto getArgs = std::make_shared<SettingsArgs>();
+    CLI::App* get = command.add_subcommand("get", "print a value of a profile file");
+    AddPlace(*get, *getArgs);
+    AddKind(*get, *getArgs);
+
+    auto setArgs = std::make_shared<SettingsArgs>();
+    CLI::App* set = command.add_subcommand("set", "write a value the way the program does");
+    AddPlace(*set, *setArgs);
+    set->add_option("VALUE", setArgs->value)->required();
+    AddKind(*set, *setArgs);
+    return [get, getArgs, setArgs] { return get->parsed() ? Get(*getArgs) : Set(*setArgs); };
 }
 
 }  // namespace tool

@@ -1,27 +1,33 @@
 #pragma once
 
-#include <span>
-#include <string>
+#include <functional>
 
-// The subcommands of orvane-tool. Each takes the words after its name, prints its result to
-// standard output and its errors to standard error, and returns the exit status.
+namespace CLI {
+class App;
+}
+
+// The subcommands of orvane-tool. Each Add…Command declares its subcommand's arguments on the
+// given CLI::App (positionals, options and their checks, which also give its --help) and
+// returns what runs it once they are parsed. A run prints its result to standard output and
+// its errors to standard error, and returns the exit status. Arguments the declaration
+// refuses never reach the run: main reports them as usage errors.
 namespace tool {
-
-using Args = std::span<const std::string>;
 
 inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUsage = 2;
 
-int SettingsCommand(Args args);
-int UsersCommand(Args args);
-int ListCommand(Args args);
-int LoadCommand(Args args);
-int InfoCommand(Args args);
-int ConvertCommand(Args args);
-int SpeedCommand(Args args);
-int DevicesCommand(Args args);
-int RecordCommand(Args args);
-int PlayCommand(Args args);
+using CommandRun = std::function<int()>;
+
+CommandRun AddSettingsCommand(CLI::App& command);
+CommandRun AddUsersCommand(CLI::App& command);
+CommandRun AddListCommand(CLI::App& command);
+CommandRun AddLoadCommand(CLI::App& command);
+CommandRun AddInfoCommand(CLI::App& command);
+CommandRun AddConvertCommand(CLI::App& command);
+CommandRun AddSpeedCommand(CLI::App& command);
+CommandRun AddDevicesCommand(CLI::App& command);
+CommandRun AddRecordCommand(CLI::App& command);
+CommandRun AddPlayCommand(CLI::App& command);
 
 }  // namespace tool

@@ -1,3 +1,4 @@
+#include <CLI/App.hpp>
 #include <cstdio>
 
 #include "ToolCommands.h"
@@ -7,11 +8,10 @@
 
 namespace tool {
 
-int UsersCommand(Args args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: orvane-tool users\n");
-        return kUsage;
-    }
+namespace {
+
+// The data folder, the current user and every user of the installation with its name.
+int Users() {
     const store::Installation installation =
         store::OpenInstallation(platform::Registry::ForThisAccount());
     std::printf("data folder: %s\n", installation.dataFolder.c_str());
@@ -25,6 +25,12 @@ int UsersCommand(Args args) {
                     users[i] == installation.user.number ? "\t(current)" : "");
     }
     return kOk;
+}
+
+}  // namespace
+
+CommandRun AddUsersCommand(CLI::App&) {
+    return Users;
 }
 
 }  // namespace tool

@@ -1,45 +1,97 @@
+#include <CLI/App.hpp>
+#include <CLI/Config.hpp>
+#include <CLI/Formatter.hpp>
 #include <cstdio>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ToolCommands.h"
 
 namespace {
 
+// To add a subcommand: write NameCommand.cpp with an Add…Command (see ToolCommands.h),
+// declare it there, list the file in CMakeLists.txt and add a line here.
 struct Subcommand {
-    std::string_view name;
-    int (*run)(tool::Args);
-    std::string_view summary;
+    const char* name;
+    const char* summary;
+    tool::CommandRun (*add)(CLI::App&);
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"info", tool::InfoCommand, "show a WAV file's format and length"},
-    {"convert", tool::ConvertCommand, "convert a WAV file's rate, channels or sample size"},
-    {"speed", tool::SpeedCommand, "play a WAV file slower, faster or backwards into another"},
-    {"devices", tool::DevicesCommand, "list sound devices and their input lines"},
-    {"record", tool::RecordCommand, "record with voice activation into a WAV file"},
-    {"play", tool::PlayCommand, "play a WAV file at slow, normal or fast speed"},
-    {"settings", tool::SettingsCommand, "read or write a value of a profile file"},
-    {"users", tool::UsersCommand, "list the installation's users and the current one"},
-    {"list", tool::ListCommand, "list the current user's dictations"},
-    {"load", tool::LoadCommand, "load WAV files as new dictations of the current user"},
+    {"info", "show a WAV file's format and length", tool::AddInfoCommand},
+    {"convert", "convert a WAV file's rate, channels or sample size", tool::AddConvertCommand},
+    {"speed", "play a WAV file slower, faster or backwards into another", tool::AddSpeedCommand},
+    {"devices", "list sound devices and their input lines", tool::AddDevicesCommand},
+    {"record", "record with voice activation into a WAV file", tool::AddRecordCommand},
+    {"play", "play a WAV file at slow, normal or fast speed", tool::AddPlayCommand},
+    {"settings", "read or write a value of a profile file", tool::AddSettingsCommand},
+    {"users", "list the installation's users and the current one", tool::AddUsersCommand},
+    {"list", "list the current user's dictations", tool::AddListCommand},
+    {"load", "load WAV files as new dictations of the current user", tool::AddLoadCommand},
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage: orvane-tool COMMAND [ARGS...]\n\ncommands:\n");
+bool IsSubcommand(const std::string& word) {
     for (const Subcommand& sub : kSubcommands)
-        std::fprintf(stderr, "  %-10s %s\n", sub.name.data(), sub.summary.data());
-    return tool::kUsage;
+        if (word == sub.name) return true;
+    return false;
+}
+
+// The deepest subcommand the words named, for an error message that points at its help.
+const CLI::App* Innermost(const CLI::App& app) {
+    const CLI::App* current = &app;
+    for (;;) {
+        const auto chosen = current->get_subcommands();
+        if (chosen.empty()) return current;
+        current = chosen.front();
+    }
+}
+
+std::string CommandPath(const CLI::App* app) {
+    std::string path;
+    for (; app; app = app->get_parent()) path = app->get_name() + (path.empty() ? "" : " ") + path;
+    return path;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    for (const Subcommand& sub : kSubcommands)
-        if (argv[1] == sub.name) return sub.run(args);
-    std::fprintf(stderr, "orvane-tool: unknown command '%s'\n", argv[1]);
-    return Usage();
+    CLI::App app("Orvane's command-line companion: audio files, sound devices and settings.",
+                 "orvane-tool");
+    app.require_subcommand(1);
+    app.get_formatter()->column_width(24);
+    std::vector<std::pair<const CLI::App*, tool::CommandRun>> runs;
+    for (const Subcommand& sub : kSubcommands) {
+        CLI::App* command = app.add_subcommand(sub.name, sub.summary);
+        runs.emplace_back(command, sub.add(*command));
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "%s", app.help().c_str());
+        return tool::kUsage;
+    }
+    const std::string first = argv[1];
+    if (!first.starts_with("-") && !IsSubcommand(first)) {
+        std::fprintf(
+            stderr,
+            "orvane-tool: unknown command '%s'\nRun 'orvane-tool --help' for the commands.\n",
+            first.c_str());
+        return tool::kUsage;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);  // the help of the subcommand asked, on standard output
+    } catch (const CLI::ParseError& error) {
+        const CLI::App* where = Innermost(app);
+        const std::string path = CommandPath(where);
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.what());
+        if (where == &app)
+            std::fprintf(stderr, "%s", app.help().c_str());
+        else
+            std::fprintf(stderr, "Run '%s --help' for its arguments.\n", path.c_str());
+        return tool::kUsage;
+    }
+    for (const auto& [command, run] : runs)
+        if (command->parsed()) return run();
+    return tool::kUsage;
 }
