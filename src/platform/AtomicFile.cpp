@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,11 +18,21 @@ bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         data.remove_prefix(static_cast<size_t>(n));
     }
     return true;
 }
+
+// Keeps errno across clean-up calls that may change it.
+struct ErrnoKeeper {
+    int saved = errno;
+    ~ErrnoKeeper() { errno = saved; }
+};
 
 }  // namespace
 
@@ -45,41 +56,82 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-namespace {
+std::string FollowLinks(const std::string& path, bool* loop) {
+    if (loop) *loop = false;
+    std::filesystem::path current(path);
+    // As many links as the kernel follows in one lookup.
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof target) return current.string();
+        const std::filesystem::path next(std::string(target, static_cast<size_t>(n)));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    if (loop) *loop = true;
+    return path;
+}
 
-// Writes `data` to a hidden temporary file beside `path` with `mode`, flushes it and renames
-// it over `path`.
-bool ReplaceWithMode(const std::string& path, std::string_view data, mode_t mode,
-                     struct stat* written) {
-    const std::filesystem::path target(path);
+FileReplacement::~FileReplacement() {
+    Discard();
+}
+
+void FileReplacement::Discard() {
+    if (m_temporary.empty()) return;
+    const ErrnoKeeper keep;
+    ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+}
+
+bool FileReplacement::Prepare(const std::string& path, std::string_view data, Access access) {
+    Discard();
+    bool loop = false;
+    m_target = FollowLinks(path, &loop);
+    if (loop) {
+        errno = ELOOP;
+        return false;
+    }
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (access == Access::kKeep) {
+        mode = 0666 & ~CurrentUmask();
+        struct stat old {};
+        if (::stat(m_target.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    }
+    const std::filesystem::path target(m_target);
     // Hidden, and not ending in the target's extension, so folder listings never pick it up.
     std::string temp =
         (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd) return false;
-    struct stat status {};
+    m_temporary = temp;
     const bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), data) &&
-                    ::fdatasync(fd.Get()) == 0 && ::fstat(fd.Get(), &status) == 0 &&
-                    ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
+                    ::fdatasync(fd.Get()) == 0 && ::fstat(fd.Get(), &m_status) == 0;
+    if (!ok) Discard();
+    return ok;
+}
+
+bool FileReplacement::Commit(struct stat* written) {
+    if (m_temporary.empty()) {
+        errno = EINVAL;
         return false;
     }
-    if (written) *written = status;
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        Discard();
+        return false;
+    }
+    m_temporary.clear();
+    if (written) *written = m_status;
     return true;
 }
 
-}  // namespace
-
 bool ReplaceFileContents(const std::string& path, std::string_view data, struct stat* written) {
-    mode_t mode = 0666 & ~CurrentUmask();
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
-    return ReplaceWithMode(path, data, mode, written);
+    FileReplacement replacement;
+    return replacement.Prepare(path, data) && replacement.Commit(written);
 }
 
 bool ReplacePrivateFileContents(const std::string& path, std::string_view data) {
-    return ReplaceWithMode(path, data, S_IRUSR | S_IWUSR, nullptr);
+    FileReplacement replacement;
+    return replacement.Prepare(path, data, FileReplacement::Access::kPrivate) &&
+           replacement.Commit();
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
     const size_t first = s.find_first_not_of(kBlanks);
@@ -31,6 +32,11 @@ ProfileDocument::Line ProfileDocument::ParseLine(std::string_view text) {
     Line line{std::string(text), {}, Line::kOther};
     const std::string_view trimmed = Trim(text);
     if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return line;
+    // A zero byte marks a damaged line (a torn block, a binary file): kept, never read.
+    if (trimmed.find('\0') != std::string_view::npos) {
+        if (trimmed.front() == '[') line.kind = Line::kDamagedSection;
+        return line;
+    }
     if (trimmed.front() == '[') {
         const size_t close = trimmed.find(']');
         const std::string_view name =
@@ -48,7 +54,10 @@ ProfileDocument::Line ProfileDocument::ParseLine(std::string_view text) {
 
 ProfileDocument ProfileDocument::Parse(std::string_view text) {
     ProfileDocument doc;
-    if (text.find('\0') != std::string_view::npos) return doc;
+    if (text.starts_with(kByteOrderMark)) {
+        doc.m_byteOrderMark = true;
+        text.remove_prefix(kByteOrderMark.size());
+    }
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -65,7 +74,8 @@ std::string ProfileDocument::Serialize() const {
     size_t size = 0;
     for (const Line& line : m_lines) size += line.text.size() + 1;
     std::string out;
-    out.reserve(size);
+    out.reserve(size + kByteOrderMark.size());
+    if (m_byteOrderMark) out += kByteOrderMark;
     for (const Line& line : m_lines) {
         out += line.text;
         out += '\n';
@@ -78,7 +88,9 @@ std::optional<ProfileDocument::Range> ProfileDocument::FindSection(std::string_v
         if (m_lines[i].kind != Line::kSection || !EqualsIgnoringCase(m_lines[i].name, section))
             continue;
         size_t end = i + 1;
-        while (end < m_lines.size() && m_lines[end].kind != Line::kSection) ++end;
+        while (end < m_lines.size() && m_lines[end].kind != Line::kSection &&
+               m_lines[end].kind != Line::kDamagedSection)
+            ++end;
         return Range{i, end};
     }
     return std::nullopt;

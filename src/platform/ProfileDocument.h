@@ -14,8 +14,10 @@ class ProfileDocument {
   public:
     ProfileDocument() = default;
 
-    // Lines end at "\n"; a "\r" before it is dropped. Text containing a zero byte is not a
-    // profile file (a binary or damaged file) and gives an empty document.
+    // Lines end at "\n"; a "\r" before it is dropped, and a leading UTF-8 byte-order mark is
+    // passed over (and written back). A damaged line (one holding a zero byte) is kept as it
+    // is and matches nothing; when it looks like a section header it still ends the section
+    // before it, so no key is taken for another section's.
     static ProfileDocument Parse(std::string_view text);
     std::string Serialize() const;
 
@@ -38,7 +40,8 @@ class ProfileDocument {
     struct Line {
         std::string text;
         std::string name;  // section name for headers, key name for entries, empty otherwise
-        enum Kind { kOther, kSection, kEntry } kind = kOther;
+        // kDamagedSection: a header with a zero byte in it, which ends a section but is none.
+        enum Kind { kOther, kSection, kDamagedSection, kEntry } kind = kOther;
     };
     struct Range {
         size_t header;  // index of the "[section]" line
@@ -50,6 +53,7 @@ class ProfileDocument {
     static Line ParseLine(std::string_view text);
 
     std::vector<Line> m_lines;
+    bool m_byteOrderMark = false;
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

@@ -41,10 +41,11 @@ FileStamp StampOf(const struct stat& st) {
 struct CachedFile {
     std::mutex mutex;
     bool loaded = false;
-    // The file exists but could not be read whole (no permission, out of descriptors, an I/O
-    // error): it reads as empty and is never written, since writing would replace what it
-    // holds with only the keys being set.
-    bool unreadable = false;
+    // Why the file is not written, as an errno value (0: it may be). A file that exists but
+    // could not be read whole (no permission, an I/O error) or is too large to be a profile
+    // file reads as empty and is never written, since writing would replace what it holds
+    // with only the keys being set.
+    int refusal = 0;
     FileStamp stamp;
     ProfileDocument doc;
 };
@@ -95,9 +96,12 @@ std::string KeyFor(const std::string& file) {
     return ec ? file : absolute.lexically_normal().string();
 }
 
+// False on a read error or when the file turned out shorter than its size (changed while
+// read: the next access tries again).
 bool ReadWhole(int fd, size_t size, std::string& out) {
     out.resize(size);
     size_t done = 0;
+    errno = 0;
     while (done < size) {
         const ssize_t n = ::read(fd, out.data() + done, size - done);
         if (n < 0 && errno == EINTR) continue;
@@ -105,7 +109,7 @@ bool ReadWhole(int fd, size_t size, std::string& out) {
         done += static_cast<size_t>(n);
     }
     out.resize(done);
-    return true;
+    return done == size;
 }
 
 // Brings the cached copy up to date with the disk. Called with the entry's lock held.
@@ -116,6 +120,7 @@ void Refresh(CachedFile& cached, const std::string& path) {
         cached.doc = ProfileDocument();
         cached.stamp = FileStamp{};
         cached.loaded = true;
+        cached.refusal = 0;
         return;
     }
     const FileStamp current = StampOf(st);
@@ -124,31 +129,44 @@ void Refresh(CachedFile& cached, const std::string& path) {
     cached.doc = ProfileDocument();
     cached.stamp = current;
     cached.loaded = true;
-    cached.unreadable = false;
-    if (!S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxFileSize) return;
+    cached.refusal = 0;
+    // Not a file at all (a folder): the replacing rename fails and says why.
+    if (!S_ISREG(st.st_mode)) return;
+    if (static_cast<size_t>(st.st_size) > kMaxFileSize) {
+        cached.refusal = EFBIG;
+        return;
+    }
     // Until the file has been read whole, it is tried again at every access.
     cached.loaded = false;
-    cached.unreadable = true;
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return;
-    struct stat opened {};
-    if (::fstat(fd.Get(), &opened) != 0 || static_cast<size_t>(opened.st_size) > kMaxFileSize)
+    if (!fd) {
+        cached.refusal = errno;
         return;
+    }
+    struct stat opened {};
+    if (::fstat(fd.Get(), &opened) != 0) {
+        cached.refusal = errno;
+        return;
+    }
+    if (static_cast<size_t>(opened.st_size) > kMaxFileSize) {
+        cached.refusal = EFBIG;
+        return;
+    }
     std::string text;
-    ReadWhole(fd.Get(), static_cast<size_t>(opened.st_size), text);
-    if (text.size() != static_cast<size_t>(opened.st_size)) return;
+    if (!ReadWhole(fd.Get(), static_cast<size_t>(opened.st_size), text)) {
+        cached.refusal = errno != 0 ? errno : EIO;
+        return;
+    }
     cached.stamp = StampOf(opened);
     cached.doc = ProfileDocument::Parse(text);
     cached.loaded = true;
-    cached.unreadable = false;
 }
 
-// Writes the document over the file atomically and remembers which version is on disk.
-bool Replace(CachedFile& cached, const std::string& path) {
-    struct stat written {};
-    if (!ReplaceFileContents(path, cached.doc.Serialize(), &written)) return false;
-    cached.stamp = StampOf(written);
-    return true;
+thread_local int t_lastWriteError = 0;
+
+bool Fail(int error) {
+    t_lastWriteError = error;
+    return false;
 }
 
 }  // namespace
@@ -156,15 +174,40 @@ bool Replace(CachedFile& cached, const std::string& path) {
 bool Edit(const std::string& file, const std::function<bool(ProfileDocument&)>& change) {
     const std::string path = KeyFor(file);
     auto cached = TheCache().Get(path);
-    std::lock_guard lock(cached->mutex);
-    Refresh(*cached, path);
-    if (cached->unreadable) return false;
-    ProfileDocument edited = cached->doc;
-    if (!change(edited)) return true;  // nothing to change
-    std::swap(cached->doc, edited);
-    if (Replace(*cached, path)) return true;
-    std::swap(cached->doc, edited);  // keep what is on disk
-    return false;
+    // The lock is held only to copy the document and to put the new file in place, never
+    // while the new file is written and flushed, so a reader or writer on another thread does
+    // not wait for the disk. A writer that finds the file changed meanwhile applies its change
+    // again to the newer version, so no write is lost.
+    for (;;) {
+        ProfileDocument edited;
+        FileStamp base;
+        {
+            std::lock_guard lock(cached->mutex);
+            Refresh(*cached, path);
+            if (cached->refusal != 0) return Fail(cached->refusal);
+            edited = cached->doc;
+            base = cached->stamp;
+        }
+        if (!change(edited)) {
+            t_lastWriteError = 0;
+            return true;  // nothing to change
+        }
+        FileReplacement replacement;
+        if (!replacement.Prepare(path, edited.Serialize())) return Fail(errno);
+        std::lock_guard lock(cached->mutex);
+        Refresh(*cached, path);
+        if (!(cached->stamp == base)) continue;  // written by another thread meanwhile
+        struct stat written {};
+        if (!replacement.Commit(&written)) return Fail(errno);
+        cached->doc = std::move(edited);
+        cached->stamp = StampOf(written);
+        t_lastWriteError = 0;
+        return true;
+    }
+}
+
+int LastWriteError() {
+    return t_lastWriteError;
 }
 
 std::optional<std::string> Read(const std::string& file, std::string_view section,

@@ -15,14 +15,18 @@ namespace platform {
 //   and parsed again when the file on disk changed.
 // - A write replaces the file atomically: the new text goes to a temporary file in the same
 //   folder, is flushed to disk and renamed over the old file, so a crash leaves either the
-//   old or the new file, never a torn one. Writes to one file are serialised across threads.
-// - A missing, unreadable, binary or oversized file reads as empty (every key missing); a
-//   write to it starts a fresh file.
-// - Writes report failure (read-only folder, full disk) by returning false; the file on disk
-//   is then unchanged.
+//   old or the new file, never a torn one. A symbolic link stays a link to the new file.
+//   Writes to one file from several threads all take effect; none waits while another's
+//   new file is flushed to disk.
+// - A rewrite keeps every line it does not change, byte for byte, including damaged lines
+//   (see ProfileDocument::Parse). A missing file reads as empty and a write creates it.
+// - A file that exists but cannot be read whole, or is larger than kMaxFileSize, reads as
+//   empty and is never written: a write would lose what it holds.
+// - Writes report failure (read-only folder, full disk, a file of the kinds above) by
+//   returning false, and LastWriteError() tells why; the file on disk is then unchanged.
 namespace profile {
 
-// Larger files are not profile files and read as empty.
+// Larger files are not profile files: they read as empty and writes to them are refused.
 inline constexpr size_t kMaxFileSize = 8 * 1024 * 1024;
 
 std::optional<std::string> Read(const std::string& file, std::string_view section,
@@ -34,9 +38,15 @@ std::optional<std::string> Read(const std::string& file, std::string_view sectio
 [[nodiscard]] bool RemoveSection(const std::string& file, std::string_view section);
 
 // Applies several changes in one atomic replace. The callback edits the current document
-// and returns whether it changed anything (nothing is written otherwise).
+// and returns whether it changed anything (nothing is written otherwise). It may be called
+// more than once (again on a newer document when another thread wrote the file meanwhile),
+// so it must work out everything it reports from the document it is given.
 [[nodiscard]] bool Edit(const std::string& file,
                         const std::function<bool(ProfileDocument&)>& change);
+
+// Why the last write on this thread failed, as an errno value (EFBIG for an oversized file);
+// 0 after a write that succeeded.
+int LastWriteError();
 
 // Every write is already on disk when it returns; this forgets the cached copy so the next
 // read comes from the file, and exists so that callers mark the points where another

@@ -46,7 +46,12 @@ bool CreateUserFolders(const CurrentUserRecord& user) {
 }
 
 std::string WithTrailingSeparator(std::string folder) {
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    if (folder.empty()) return folder;
+    // A value written for another system may end in a backslash, which names no folder here.
+    if (folder.back() == '\\')
+        folder.back() = '/';
+    else if (folder.back() != '/')
+        folder += '/';
     return folder;
 }
 

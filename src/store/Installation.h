@@ -32,7 +32,7 @@ void SelectUser(Installation& installation, uint32_t number);
 // existing folders are fine. Returns whether all three exist afterwards.
 bool CreateUserFolders(const CurrentUserRecord& user);
 
-// Appends "/" unless the text is empty or already ends in "/" or "\".
+// Ends a non-empty folder text in "/": appended, or in place of a final "\".
 std::string WithTrailingSeparator(std::string folder);
 // The folder where program and data live unless the machine names another one:
 // $XDG_DATA_HOME/orvane/.

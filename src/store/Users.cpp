@@ -74,6 +74,7 @@ bool AddToUserList(const std::string& settingsFile, uint32_t number) {
 bool RemoveFromUserList(const std::string& settingsFile, int32_t index) {
     bool removed = false;
     const bool written = platform::profile::Edit(settingsFile, [&](platform::ProfileDocument& doc) {
+        removed = false;
         const auto section = settings_ini::kUsersSection;
         const auto countText = doc.Get(section, settings_ini::kUserCount.key);
         const int32_t count = std::clamp(

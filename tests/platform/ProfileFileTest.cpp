@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using platform::ProfileDocument;
 namespace profile = platform::profile;
 using testing_support::ReadFile;
@@ -56,10 +59,15 @@ TEST(ProfileDocument, RewriteKeepsCommentsUnknownKeysAndOrder) {
               (std::vector<std::string>{"soundin", "unknown", "playspeed"}));
 }
 
-TEST(ProfileDocument, BinaryTextIsNoProfile) {
-    const auto doc = ProfileDocument::Parse(std::string("[file]\nname=a\0b\n", 16));
-    EXPECT_EQ(doc.Get("file", "name"), std::nullopt);
-    EXPECT_TRUE(doc.SectionNames().empty());
+TEST(ProfileDocument, DamagedLinesAreKeptAndMatchNothing) {
+    const std::string text = "[user]\nname=Alice\n;x\0\nemail=a\0b\n[set\0tings]\nnumber=41\n"s;
+    const auto doc = ProfileDocument::Parse(text);
+    EXPECT_EQ(doc.Get("user", "name"), "Alice");
+    EXPECT_EQ(doc.Get("user", "email"), std::nullopt) << "a value with a zero byte is damaged";
+    EXPECT_EQ(doc.Get("user", "number"), std::nullopt)
+        << "a damaged header still ends the section before it";
+    EXPECT_EQ(doc.SectionNames(), (std::vector<std::string>{"user"}));
+    EXPECT_EQ(doc.Serialize(), text);
 }
 
 TEST(ProfileFile, WriteCreatesFileAndReadSeesIt) {
@@ -89,31 +97,94 @@ TEST(ProfileFile, SeesChangesMadeByOtherWriters) {
     EXPECT_EQ(profile::Read(file, "user", "name"), std::nullopt);
 }
 
-TEST(ProfileFile, DamagedFilesReadAsEmptyAndAreRepairedByAWrite) {
+// A write to a damaged file changes only what it writes: every other line, readable or not,
+// stays as it was.
+TEST(ProfileFile, AWriteToADamagedFileKeepsEveryOtherLine) {
     TestFolder folder;
     struct Case {
         const char* what;
-        std::string content;
+        std::string before;
+        const char* section;
+        std::optional<std::string> readBefore;  // the value of `section`/"number" before
+        std::string after;                      // the file after writing number=42 there
     };
+    const std::string nulLine = "[user]\nname=Alice\nemail=a@b.org\n;x\0\n[settings]\nnumber=41\n"s;
+    const std::string binary =
+        "\x7f"
+        "ELF\0\0\x01[file]\nnumber=1\n"s;
+    const std::string garbage = "\xff\xfe]]]=[[[\n==\n[\n";
+    const std::string bom = "\xEF\xBB\xBF";
     const Case cases[] = {
-        {"binary", std::string("\x7f"
-                               "ELF\0\0\x01[file]\nname=x\n",
-                               19)},
-        {"oversized", "[file]\nname=x\n" + std::string(profile::kMaxFileSize, 'x')},
-        {"garbage", "\xff\xfe]]]=[[[\n==\n[\n"},
+        {"a zero byte in a comment", nulLine, "settings", "41",
+         nulLine.substr(0, nulLine.size() - 3) + "42\n"},
+        {"a binary file", binary, "file", std::nullopt, binary + "\n[file]\nnumber=42\n"},
+        {"garbage", garbage, "file", std::nullopt, garbage + "\n[file]\nnumber=42\n"},
+        {"a byte-order mark", bom + "[settings]\nnumber=41\r\n", "settings", "41",
+         bom + "[settings]\nnumber=42\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = folder.Path(std::string(c.what) + ".dat");
-        WriteFile(file, c.content);
-        EXPECT_EQ(profile::Read(file, "file", "name"), std::nullopt);
-        ASSERT_TRUE(profile::Write(file, "file", "name", "fixed"));
-        EXPECT_EQ(profile::Read(file, "file", "name"), "fixed");
+        const std::string file = folder.Path("user.dat");
+        WriteFile(file, c.before);
+        EXPECT_EQ(profile::Read(file, c.section, "number"), c.readBefore);
+        ASSERT_TRUE(profile::Write(file, c.section, "number", "42"));
+        EXPECT_EQ(ReadFile(file), c.after);
+        EXPECT_EQ(profile::Read(file, c.section, "number"), "42");
     }
+}
+
+TEST(ProfileFile, FilesThatCannotBeKeptWholeAreNotWritten) {
+    TestFolder folder;
+    // Too large to be a profile file: it reads as empty, and a write that would drop all of
+    // it is refused and says why.
+    const std::string oversized = folder.Path("oversized.dat");
+    const std::string content = "[file]\nname=x\n" + std::string(profile::kMaxFileSize, 'x');
+    WriteFile(oversized, content);
+    EXPECT_EQ(profile::Read(oversized, "file", "name"), std::nullopt);
+    EXPECT_FALSE(profile::Write(oversized, "file", "name", "fixed"));
+    EXPECT_EQ(profile::LastWriteError(), EFBIG);
+    EXPECT_EQ(std::filesystem::file_size(oversized), content.size());
+
     // A folder where a file is expected reads as empty, and cannot be written.
     std::filesystem::create_directory(folder.Path("dir.dat"));
     EXPECT_EQ(profile::Read(folder.Path("dir.dat"), "file", "name"), std::nullopt);
     EXPECT_FALSE(profile::Write(folder.Path("dir.dat"), "file", "name", "x"));
+    EXPECT_NE(profile::LastWriteError(), 0);
+    ASSERT_TRUE(profile::Write(folder.Path("fine.dat"), "file", "name", "x"));
+    EXPECT_EQ(profile::LastWriteError(), 0);
+}
+
+// A settings file shared through a symbolic link stays shared: the link's target is replaced.
+TEST(ProfileFile, WritingThroughALinkReplacesItsTarget) {
+    TestFolder folder;
+    std::filesystem::create_directory(folder.Path("shared"));
+    WriteFile(folder.Path("shared/settings.ini"), "[settings]\nsoundin=1\n");
+    struct Case {
+        const char* link;
+        const char* target;  // as the link names it
+        const char* file;    // the file it reaches
+    };
+    const Case cases[] = {
+        {"relative.ini", "shared/settings.ini", "shared/settings.ini"},
+        {"absolute.ini", nullptr, "shared/settings.ini"},
+        {"chain.ini", "relative.ini", "shared/settings.ini"},
+        {"dangling.ini", "shared/new.ini", "shared/new.ini"},
+    };
+    int value = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string link = folder.Path(c.link);
+        std::filesystem::create_symlink(c.target ? c.target : folder.Path(c.file), link);
+        ASSERT_TRUE(profile::Write(link, "settings", "soundin", std::to_string(++value)));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(profile::Read(folder.Path(c.file), "settings", "soundin"), std::to_string(value));
+        EXPECT_EQ(profile::Read(link, "settings", "soundin"), std::to_string(value));
+    }
+    // A loop of links names no file.
+    std::filesystem::create_symlink("loop-b.ini", folder.Path("loop-a.ini"));
+    std::filesystem::create_symlink("loop-a.ini", folder.Path("loop-b.ini"));
+    EXPECT_FALSE(profile::Write(folder.Path("loop-a.ini"), "settings", "soundin", "1"));
+    EXPECT_EQ(profile::LastWriteError(), ELOOP);
 }
 
 TEST(ProfileFile, HalfWrittenFileReadsWhatIsThere) {
@@ -162,6 +233,39 @@ TEST(ProfileFile, ConcurrentWritersLoseNoWrite) {
             EXPECT_EQ(
                 profile::Read(file, "queue", "t" + std::to_string(t) + "k" + std::to_string(i)),
                 std::to_string(i));
+}
+
+// A writer holds no lock while its new file is made and flushed: a reader or another writer
+// goes on meanwhile, and the first writer then applies its change to the newer file.
+TEST(ProfileFile, AWriteInProgressHoldsNobodyUp) {
+    TestFolder folder;
+    const std::string file = folder.Path("bgsend.dat");
+    ASSERT_TRUE(profile::Write(file, "bgsend", "count", "1"));
+    std::promise<void> inside;
+    std::promise<void> release;
+    int calls = 0;
+    auto slowWriter = std::async(std::launch::async, [&] {
+        return profile::Edit(file, [&](ProfileDocument& doc) {
+            if (++calls == 1) {
+                inside.set_value();
+                release.get_future().wait();
+            }
+            doc.Set("bgsend", "file0", "/a.wav");
+            return true;
+        });
+    });
+    inside.get_future().wait();
+    auto other = std::async(std::launch::async, [&] {
+        return profile::Read(file, "bgsend", "count") == "1" &&
+               profile::Write(file, "bgsend", "count", "2");
+    });
+    const bool proceeded = other.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(proceeded) << "the reader and second writer waited for the first writer";
+    EXPECT_TRUE(other.get());
+    EXPECT_TRUE(slowWriter.get());
+    EXPECT_EQ(calls, 2) << "the change is made again on the newer file";
+    EXPECT_EQ(ReadFile(file), "[bgsend]\ncount=2\nfile0=/a.wav\n");
 }
 
 TEST(ProfileFile, EditAppliesSeveralChangesAtOnce) {

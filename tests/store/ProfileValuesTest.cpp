@@ -59,7 +59,6 @@ TEST(ProfileValues, StampsParseAndFormat) {
     };
     const Case cases[] = {
         {"05/06/07-08:09:10", {2007, 6, 5, 8, 9, 10}},
-        {"05/06/69", {2069, 6, 5}},
         {"05/06/70", {1970, 6, 5}},
         {"05/06/1999", {1999, 6, 5}},
         {"31/02/05", {2005, 3, 3}},               // normalised
@@ -75,6 +74,8 @@ TEST(ProfileValues, StampsParseAndFormat) {
     EXPECT_EQ(store::ParseStamp(""), 0);
     EXPECT_EQ(store::ParseStamp("no fields here"), 0);
     EXPECT_EQ(store::ParseStamp("99/99/99999999"), std::nullopt);
+    // 5 June 2069 is beyond a signed 32-bit stamp: no value, so a reader keeps its default.
+    EXPECT_EQ(store::ParseStamp("05/06/69"), std::nullopt);
 
     EXPECT_EQ(store::FormatStamp(0), "");
     EXPECT_EQ(store::FormatStamp(1181030950), "05/06/07-08:09:10");
@@ -85,7 +86,8 @@ TEST(ProfileValues, ReadersUseTheirDefaultsOnlyForMissingKeys) {
     const std::string file = folder.Path("settings.ini");
     WriteFile(file,
               "[s]\nint=12abc\nnoint=abc\nupper=TRUE\nyes=yes\nempty=\nlevel=--dB\n"
-              "time=1:2:3\nstamp=05/06/07-08:09:10\nbadstamp=99/99/99999999\n");
+              "time=1:2:3\nstamp=05/06/07-08:09:10\nbadstamp=99/99/99999999\n"
+              "late=05/06/69\n");
     EXPECT_EQ(store::ReadInt(file, "s", "int", 5), 12);
     EXPECT_EQ(store::ReadInt(file, "s", "noint", 5), 0);
     EXPECT_EQ(store::ReadInt(file, "s", "missing", 5), 5);
@@ -100,6 +102,7 @@ TEST(ProfileValues, ReadersUseTheirDefaultsOnlyForMissingKeys) {
     EXPECT_EQ(store::ReadTimeOfDay(file, "s", "missing", 9), 9u);
     EXPECT_EQ(store::ReadStamp(file, "s", "stamp", 0), 1181030950);
     EXPECT_EQ(store::ReadStamp(file, "s", "badstamp", 77), 77);
+    EXPECT_EQ(store::ReadStamp(file, "s", "late", 77), 77);
     EXPECT_EQ(store::ReadStamp(file, "s", "empty", 77), 0);
     EXPECT_EQ(store::ReadText(file, "s", "missing", "dflt"), "dflt");
 }

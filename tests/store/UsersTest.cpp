@@ -160,7 +160,7 @@ TEST(DataFolder, TrailingSeparatorRule) {
     const std::pair<const char*, const char*> cases[] = {
         {"/work", "/work/"},
         {"/work/", "/work/"},
-        {"D:\\Work\\", "D:\\Work\\"},
+        {"/srv/data\\", "/srv/data/"},  // a value written for another system
         {"", ""},
     };
     for (const auto& [in, out] : cases) {

@@ -1,6 +1,7 @@
 #include <CLI/App.hpp>
 #include <CLI/Validators.hpp>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "ToolCommands.h"
 #include "ToolSupport.h"
+#include "platform/ProfileFile.h"
 #include "store/ProfileValues.h"
 
 namespace tool {
@@ -94,7 +96,9 @@ int Set(const SettingsArgs& args) {
         return kUsage;
     }
     if (!*written) {
-        std::fprintf(stderr, "orvane-tool: cannot write %s\n", args.file.c_str());
+        // A file that could not be kept whole (too large, unreadable) is left as it was.
+        std::fprintf(stderr, "orvane-tool: cannot write %s: %s\n", args.file.c_str(),
+                     std::strerror(platform::profile::LastWriteError()));
         return kFailed;
     }
     return kOk;
