@@ -94,6 +94,14 @@ void WorkerThread::SetProgress(double value) {
     const double change = value - m_progress.load(std::memory_order_relaxed);
     if (change >= -0.04 && change <= 0.04) return;
     m_progress.store(value, std::memory_order_relaxed);
+    PostNotify();
+}
+
+void WorkerThread::StoreProgress(double value) {
+    m_progress.store(value, std::memory_order_relaxed);
+}
+
+void WorkerThread::PostNotify() {
     if (m_notifyDispatcher && m_notifyEndpoint != kNoEndpoint)
         m_notifyDispatcher->Post(m_notifyEndpoint, Message{m_notifyMessage, 0, 0});
 }

@@ -50,6 +50,10 @@ class WorkerThread {
 
     bool StopRequested() const;
     void SetProgress(double value);
+    // Stores the progress without the threshold and without a notice.
+    void StoreProgress(double value);
+    // Posts the notify message, if there is an endpoint, whatever the progress did.
+    void PostNotify();
 
     virtual void Run() = 0;
     virtual void OnStart() {}

@@ -22,7 +22,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-void PutU8(std::vector<uint8_t>& out, uint8_t value) { out.push_back(value); }
+void PutU8(std::vector<uint8_t>& out, uint8_t value) {
+    out.push_back(value);
+}
 
 void PutU16(std::vector<uint8_t>& out, uint16_t value) {
     uint8_t bytes[2];
@@ -135,7 +137,8 @@ SendResult BuildDct(const ProgressSpan& progress, const std::string& containerFi
     File audio(std::fopen(audioFile.c_str(), "rb"));
     if (encrypt) {
         long audioBytes = 0;
-        if (audio && std::fseek(audio.get(), 0, SEEK_END) == 0) audioBytes = std::ftell(audio.get());
+        if (audio && std::fseek(audio.get(), 0, SEEK_END) == 0)
+            audioBytes = std::ftell(audio.get());
         if (audio) std::rewind(audio.get());
         PutU8(bytes, 1);
         PutU32(bytes, static_cast<uint32_t>(audioBytes < 0 ? 0 : audioBytes));

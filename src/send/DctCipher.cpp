@@ -45,7 +45,8 @@ void DctCipher::Decrypt(uint8_t* data, size_t length) const {
 
 uint8_t DctCipher::KeyCheck(std::string_view key) {
     uint8_t sum = 0;
-    for (const char c : key.substr(0, kMaxKeyBytes)) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
+    for (const char c : key.substr(0, kMaxKeyBytes))
+        sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
     return sum;
 }
 

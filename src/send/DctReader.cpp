@@ -77,9 +77,9 @@ DctReadResult ParseDct(const uint8_t* data, size_t size, std::optional<std::stri
     contents.dictation.date = reader.U32();
     contents.dictation.name = reader.ShortString();
     dct::Author& author = contents.author;
-    for (std::string* text : {&author.name, &author.email, &author.company, &author.phone,
-                              &author.cell, &author.fax, &author.address[0], &author.address[1],
-                              &author.address[2], &author.address[3]}) {
+    for (std::string* text :
+         {&author.name, &author.email, &author.company, &author.phone, &author.cell, &author.fax,
+          &author.address[0], &author.address[1], &author.address[2], &author.address[3]}) {
         *text = reader.ShortString();
     }
     contents.dictation.priority = reader.U8();

@@ -37,4 +37,18 @@ class ProgressSpan {
     double m_scale;
 };
 
+// The part of the progress bar one queued dictation takes: it starts at `base` and is `share`
+// wide. Steps take spans of it ("conversion is 0 … 0.4 of the item").
+struct ItemProgress {
+    SendServices& services;
+    double base;
+    double share;
+
+    ProgressSpan Span(double from, double width) const {
+        return ProgressSpan(services, base + from * share, width * share);
+    }
+    // The whole item: steps whose progress points are fractions of the item.
+    ProgressSpan Whole() const { return ProgressSpan(services, base, share); }
+};
+
 }  // namespace send

@@ -15,4 +15,12 @@ DictationPaths DictationPathsIn(const std::string& folder, int32_t number) {
     return DictationPaths{base + ".dat", base + ".wav", base + ".txt"};
 }
 
+std::string InfoFileBeside(const std::string& audioFile) {
+    const size_t dot = audioFile.rfind('.');
+    const size_t slash = audioFile.rfind('/');
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? audioFile.substr(0, dot) : audioFile) + ".dat";
+}
+
 }  // namespace store

@@ -17,6 +17,8 @@ struct DictationPaths {
 // `folder` ends in "/" (a user's Current or Sent folder).
 DictationPaths DictationPathsIn(const std::string& folder, int32_t number);
 std::string DictationBaseName(int32_t number);  // "00001234"
+// The info file beside a dictation's audio file: the same path with ".dat" for its extension.
+std::string InfoFileBeside(const std::string& audioFile);
 
 // Keys of the info file.
 namespace info_dat {

@@ -16,7 +16,9 @@ using testing_support::ReadFile;
 using testing_support::TestFolder;
 using testing_support::WriteFile;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 class DctContainerTest : public testing::Test {
   protected:
@@ -82,8 +84,7 @@ TEST_F(DctContainerTest, EncryptedContainerCarriesKeyCheckAndPaddedRegions) {
     EXPECT_EQ(c.find("notes"), std::string::npos);
     EXPECT_EQ(c.find("wwwwwwww"), std::string::npos);
 
-    const send::DctReadResult read =
-        send::ParseDct(b, c.size(), std::string_view(recipient.key));
+    const send::DctReadResult read = send::ParseDct(b, c.size(), std::string_view(recipient.key));
     ASSERT_TRUE(read.contents);
     EXPECT_TRUE(read.contents->encrypted);
     EXPECT_EQ(read.contents->dictation.name, "Letter to Smith");
@@ -152,10 +153,10 @@ TEST(DctReaderTest, TruncatedContainersAreDamagedNeverReadBeyondTheBytes) {
     recipient.key = "key";
     WriteFile(folder.Path("a"), std::string(100, 'x'));
     WriteFile(folder.Path("n"), "some notes");
-    ASSERT_EQ(send::BuildDct(send::ProgressSpan(services, 0, 1), folder.Path("c"),
-                             {1, 2, 3, 50, "name"}, {}, folder.Path("n"), folder.Path("a"),
-                             recipient),
-              send::SendResult::kSent);
+    ASSERT_EQ(
+        send::BuildDct(send::ProgressSpan(services, 0, 1), folder.Path("c"), {1, 2, 3, 50, "name"},
+                       {}, folder.Path("n"), folder.Path("a"), recipient),
+        send::SendResult::kSent);
     const std::string c = ReadFile(folder.Path("c"));
     for (size_t cut = 0; cut < c.size(); ++cut) {
         // A copy of exactly `cut` bytes, so the sanitizers catch any read past it.
