@@ -98,6 +98,18 @@ std::optional<QueueEntry> SendQueue::Head() {
                       static_cast<uint32_t>(store::ReadInt(m_file, kSection, IdKey(0), 0))};
 }
 
+std::vector<QueueEntry> SendQueue::Entries() {
+    std::lock_guard lock(m_lock);
+    std::vector<QueueEntry> entries;
+    const int32_t count = CountLocked();
+    for (int32_t i = 0; i < count; ++i) {
+        entries.push_back({store::ReadText(m_file, kSection, FileKey(i)),
+                           store::ReadText(m_file, kSection, SendToKey(i)),
+                           static_cast<uint32_t>(store::ReadInt(m_file, kSection, IdKey(i), 0))});
+    }
+    return entries;
+}
+
 bool SendQueue::RemoveHead() {
     std::lock_guard lock(m_lock);
     const int32_t last = CountLocked() - 1;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "send/RecipientRecord.h"
 #include "store/DictationQueue.h"
@@ -47,6 +48,8 @@ class SendQueue : public store::DictationQueue {
     int32_t Count();
     // The head entry; nothing when the queue is empty.
     std::optional<QueueEntry> Head();
+    // Every entry, head first.
+    std::vector<QueueEntry> Entries();
     // Moves every later entry one place forward, deletes the last entry's keys and stores the
     // count one lower.
     bool RemoveHead();

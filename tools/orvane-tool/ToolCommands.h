@@ -29,5 +29,7 @@ CommandRun AddSpeedCommand(CLI::App& command);
 CommandRun AddDevicesCommand(CLI::App& command);
 CommandRun AddRecordCommand(CLI::App& command);
 CommandRun AddPlayCommand(CLI::App& command);
+CommandRun AddDctCommand(CLI::App& command);
+CommandRun AddQueueCommand(CLI::App& command);
 
 }  // namespace tool

@@ -29,6 +29,8 @@ constexpr Subcommand kSubcommands[] = {
     {"users", "list the installation's users and the current one", tool::AddUsersCommand},
     {"list", "list the current user's dictations", tool::AddListCommand},
     {"load", "load WAV files as new dictations of the current user", tool::AddLoadCommand},
+    {"queue", "list the dictations waiting to be sent", tool::AddQueueCommand},
+    {"dct", "read dictation containers", tool::AddDctCommand},
 };
 
 bool IsSubcommand(const std::string& word) {
