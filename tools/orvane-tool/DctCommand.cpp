@@ -71,13 +71,12 @@ int Read(const ReadArgs& args) {
     std::printf("encrypted: %s\n", c.encrypted ? "yes" : "no");
     std::printf("file length: %u (file holds %zu bytes)\n", c.fileLength, bytes->size());
     std::printf("user number: %u\ndictation number: %u\ndate: %u\npriority: %u\n",
-                c.dictation.userNumber, c.dictation.number, c.dictation.date,
-                c.dictation.priority);
+                c.dictation.userNumber, c.dictation.number, c.dictation.date, c.dictation.priority);
     std::printf("dictation name: %s\n", c.dictation.name.c_str());
     const send::dct::Author& a = c.author;
     std::printf("author: %s\ne-mail: %s\ncompany: %s\nphone: %s\ncell: %s\nfax: %s\n",
-                a.name.c_str(), a.email.c_str(), a.company.c_str(), a.phone.c_str(),
-                a.cell.c_str(), a.fax.c_str());
+                a.name.c_str(), a.email.c_str(), a.company.c_str(), a.phone.c_str(), a.cell.c_str(),
+                a.fax.c_str());
     for (size_t i = 0; i < a.address.size(); ++i)
         std::printf("address %zu: %s\n", i + 1, a.address[i].c_str());
     std::printf("notes: %s\naudio bytes: %zu\n", Printable(c.notes).c_str(), c.audio.size());
