@@ -9,6 +9,7 @@
 #include "audio/FrameTicks.h"
 #include "audio/PcmWaveHeader.h"
 #include "audio/RateSourceConverter.h"
+#include "audio/StreamCopy.h"
 #include "audio/WaveFile.h"
 #include "audio/WaveFormat.h"
 #include "audio/WaveParser.h"
@@ -33,26 +34,19 @@ struct CopyProgress {
     int64_t total;  // never 0: one frame more than all copies together
 };
 
-// Copies `source` from its position to its end. Reads always fill a whole block, so the read
-// that takes the position to or past the length holds only length − (position − block) real
-// frames; that one is written short and ends the copy.
-void CopyToEnd(AudioSource& source, AudioSink& sink, std::vector<Sample>& buffer,
-               CopyProgress& progress) {
-    for (;;) {
-        source.Read(buffer.data(), kMaxBlockFrames);
-        const int64_t beyond = static_cast<int64_t>(source.GetPosition()) - source.GetLength();
-        if (beyond >= 0) {
-            const int64_t last = kMaxBlockFrames - beyond;
-            if (last >= 1 && last <= kMaxBlockFrames) {
-                sink.Write(buffer.data(), static_cast<int>(last));
-            }
-            return;
+// Copies `source` from its position to its end (see CopyToEnd in StreamCopy.h), reporting
+// the progress of the whole job.
+CopyResult CopyRest(AudioSource& source, AudioSink& sink, std::vector<Sample>& buffer,
+                    CopyProgress& progress) {
+    const int64_t before = progress.copied;
+    return CopyToEnd(source, sink, buffer, [&](int64_t written) {
+        progress.copied = before + written;
+        if (written > 0) {
+            progress.report.SetProgress(static_cast<double>(progress.copied) /
+                                        static_cast<double>(progress.total));
         }
-        sink.Write(buffer.data(), kMaxBlockFrames);
-        progress.copied += kMaxBlockFrames;
-        progress.report.SetProgress(static_cast<double>(progress.copied) /
-                                    static_cast<double>(progress.total));
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -89,7 +83,9 @@ InsertResult InsertRecording(const std::string& dictationPath, const std::string
         // A sink leaves an existing file alone until used: empty an old work file even when
         // the tail is empty and nothing is written.
         tailSink->Truncate(0);
-        CopyToEnd(*dictation, *tailSink, buffer, copyProgress);
+        if (CopyRest(*dictation, *tailSink, buffer, copyProgress) != CopyResult::kCopied) {
+            return InsertResult::Failed;
+        }
     }
     dictation.reset();
     if (progress.IsCancelled()) return InsertResult::Cancelled;
@@ -108,10 +104,10 @@ InsertResult InsertRecording(const std::string& dictationPath, const std::string
     if (!cut->IsValid()) return InsertResult::Failed;
     // The tail file is the only whole copy of the rest once the dictation is cut, so a failed
     // write must reach the caller, who then keeps it.
-    CopyToEnd(*recording, *cut, buffer, copyProgress);
-    if (cut->WriteFailed()) return InsertResult::Incomplete;
-    CopyToEnd(*tail, *cut, buffer, copyProgress);
-    if (cut->WriteFailed()) return InsertResult::Incomplete;
+    if (CopyRest(*recording, *cut, buffer, copyProgress) != CopyResult::kCopied ||
+        CopyRest(*tail, *cut, buffer, copyProgress) != CopyResult::kCopied) {
+        return InsertResult::Incomplete;
+    }
     return InsertResult::Done;
 }
 

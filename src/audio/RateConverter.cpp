@@ -337,12 +337,13 @@ RateConverter::RateConverter(AudioSourcePtr inner, int64_t targetRate)
     : FilterSource(inner, targetRate, ConvertedFullScale(InnerFullScale(inner)),
                    InnerChannels(inner)) {
     if (!IsValid()) return;
-    if (!DesignFilter(static_cast<double>(m_inner->SampleRate()),
-                      static_cast<double>(SampleRate()))) {
+    // Only the one- and two-channel loops exist; a converter that produced silence for the
+    // rest while claiming a length would be taken for a valid one.
+    if (Channels() > 2 || !DesignFilter(static_cast<double>(m_inner->SampleRate()),
+                                        static_cast<double>(SampleRate()))) {
         MarkInvalid();
         return;
     }
-    if (!Converts()) return;
 
     m_avx2 = UseAvx2Copies();
     if (Channels() == 1) {
@@ -540,7 +541,7 @@ void RateConverter::Produce(Sample* out, int frames) {
 
 void RateConverter::Read(Sample* buffer, int frames) {
     if (frames <= 0) return;
-    if (!Converts()) {
+    if (!IsValid()) {
         std::fill_n(buffer, static_cast<size_t>(frames) * static_cast<size_t>(Channels()), 0);
         return;
     }
@@ -548,7 +549,7 @@ void RateConverter::Read(Sample* buffer, int frames) {
 }
 
 void RateConverter::Seek(int32_t frame) {
-    if (!Converts()) return;
+    if (!IsValid()) return;
     // Output frame f is centred on input frame f × M ÷ L, with the remainder as the phase.
     const int64_t scaled = static_cast<int64_t>(frame) * m_step;
     const int64_t input = FloorDiv(scaled, m_phases);
@@ -561,7 +562,7 @@ void RateConverter::Seek(int32_t frame) {
 }
 
 int32_t RateConverter::GetPosition() {
-    if (!Converts()) return 0;
+    if (!IsValid()) return 0;
     // Input frame at the centre of the next output frame, then exactly back to output frames:
     // f × M = input × L + phase holds after every frame.
     const int64_t input = static_cast<int64_t>(m_inner->GetPosition()) - kInnerLead + m_readIndex;

@@ -18,9 +18,9 @@ namespace audio {
 //
 // The output has the target rate, the inner source's channels and twice the inner full scale
 // when that is at most 0x100000 (the filter can overshoot), else the inner full scale; the
-// samples themselves keep the inner source's level. A target rate below 1, or a ratio that
-// 255 phases cannot express (upsampling by more than 510), gives an invalid converter. Only
-// 1 and 2 channels are converted; other channel counts read as silence.
+// samples themselves keep the inner source's level. A converter that cannot convert is invalid
+// (silent, with length 0, never positioned): a target rate below 1, a ratio that 255 phases
+// cannot express (upsampling by more than 510), and more than 2 channels.
 //
 // The filter loop and the per-block scaling have AVX2 copies, picked when the converter is
 // made (CpuDispatch.h); both copies give the same samples.
@@ -60,7 +60,6 @@ class RateConverter final : public FilterSource {
     // (RateConverter.cpp).
     static constexpr int kNarrowRowStride = 72;
 
-    bool Converts() const { return IsValid() && Channels() <= 2; }
     bool NarrowBlock() const { return m_narrowCoefficients && m_narrowBlock; }
     bool DesignFilter(double inputRate, double outputRate);
     // Fills m_coefficients16 when every coefficient has the 16-bit form the AVX2 loop takes;

@@ -13,7 +13,7 @@ using audio::Sample;
 using testing_support::MemorySource;
 using testing_support::ReadAll;
 
-TEST(ChannelConverter, MapsMonoAndStereo) {
+TEST(ChannelConverter, MapsToMonoAndStereo) {
     struct Case {
         const char* name;
         int from;
@@ -24,6 +24,16 @@ TEST(ChannelConverter, MapsMonoAndStereo) {
     const Case cases[] = {
         {"mono to stereo doubles each sample", 1, 2, {1, -2, 3}, {1, 1, -2, -2, 3, 3}},
         {"stereo to mono keeps the left channel", 2, 1, {1, 100, -2, 200, 3, 300}, {1, -2, 3}},
+        {"four channels to mono keep the first",
+         4,
+         1,
+         {1, 10, 20, 30, -2, 11, 21, 31, 3, 12, 22, 32},
+         {1, -2, 3}},
+        {"three channels to stereo keep the first two",
+         3,
+         2,
+         {1, 10, 20, -2, 11, 21, 3, 12, 22},
+         {1, 10, -2, 11, 3, 12}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,7 +54,7 @@ TEST(ChannelConverter, OtherPairsAreInvalidAndSilent) {
         int from;
         int to;
     };
-    const Case cases[] = {{1, 1}, {2, 2}, {3, 1}, {1, 3}, {2, 0}};
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 3}, {1, 3}, {2, 4}, {4, 3}, {2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
         ChannelConverter converter(MemorySource::Make(std::vector<Sample>(30, 9), 8000, c.from),

@@ -126,6 +126,7 @@ TEST(RateConverter, ReportsFormatAndValidity) {
         {"target rate 0", 8000, 0x7FFF0, 1, 0, false, 44100, 0xFFFE0},
         {"invalid inner source", 0, 0x7FFF0, 1, 8000, false, 8000, 0xFFFE0},
         {"upsampling beyond 510 times", 8000, 0x7FFF0, 1, 8000 * 600, false, 8000 * 600, 0xFFFE0},
+        {"three channels", 8000, 0x7FFF0, 3, 16000, false, 16000, 0xFFFE0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,9 +138,11 @@ TEST(RateConverter, ReportsFormatAndValidity) {
         EXPECT_EQ(converter.FullScale(), c.fullScale);
         EXPECT_EQ(converter.Channels(), c.channels);
         if (!c.valid) {
-            std::vector<Sample> out(100, 7);
+            std::vector<Sample> out(static_cast<size_t>(100 * c.channels), 7);
             converter.Read(out.data(), 100);
-            EXPECT_EQ(out, std::vector<Sample>(100, 0)) << "an invalid converter gives silence";
+            EXPECT_EQ(out, std::vector<Sample>(out.size(), 0))
+                << "an invalid converter gives silence";
+            EXPECT_EQ(converter.GetLength(), 0) << "and claims nothing to copy";
         }
     }
 }
@@ -524,13 +527,6 @@ TEST(RateConverter, StopbandToneIsRemovedBeforeItAliases) {
         const double rms = std::sqrt(energy / (frames - 400));
         EXPECT_LT(20.0 * std::log10(rms / (amplitude / std::sqrt(2.0))), -c.attenuationDb);
     }
-}
-
-TEST(RateConverter, MoreThanTwoChannelsReadAsSilence) {
-    RateConverter converter(MemorySource::Make(std::vector<Sample>(3000, 4000), 8000, 3), 16000);
-    std::vector<Sample> out(300, 5);
-    converter.Read(out.data(), 100);
-    EXPECT_EQ(out, std::vector<Sample>(300, 0));
 }
 
 }  // namespace

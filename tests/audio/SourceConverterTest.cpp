@@ -45,6 +45,7 @@ TEST(SourceConverter, WrapsOnlyWhenThereIsSomethingToConvert) {
     const audio::ChannelSourceConverter toMono(1);
     const audio::ChannelSourceConverter toStereo(2);
     const audio::ChannelSourceConverter toNone(0);
+    const audio::ChannelSourceConverter toThree(3);
     const audio::LevelSourceConverter toLevel(0x7FFF0);
     struct Case {
         const char* name;
@@ -61,7 +62,9 @@ TEST(SourceConverter, WrapsOnlyWhenThereIsSomethingToConvert) {
         {"mono to stereo", toStereo, {8000, 1, 0x7FFF0}, Result::Channels},
         {"already mono", toMono, {8000, 1, 0x7FFF0}, Result::Same},
         {"target 0", toNone, {8000, 2, 0x7FFF0}, Result::Same},
-        {"three channels", toMono, {8000, 3, 0x7FFF0}, Result::Same},
+        {"three channels to mono", toMono, {8000, 3, 0x7FFF0}, Result::Channels},
+        {"three channels to stereo", toStereo, {8000, 3, 0x7FFF0}, Result::Channels},
+        {"mono to three channels: none converts", toThree, {8000, 1, 0x7FFF0}, Result::Same},
         {"channels, invalid source", toStereo, {8000, 0, 0x7FFF0}, Result::Same},
         {"full scale above the target", toLevel, {8000, 1, 0x7FFF1}, Result::Level},
         {"full scale at the target", toLevel, {8000, 1, 0x7FFF0}, Result::Same},

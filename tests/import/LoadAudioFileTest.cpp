@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 namespace {
 
+using audio::CopyResult;
 using testing_support::MemorySource;
 using testing_support::TestFolder;
 
@@ -45,10 +47,12 @@ TEST(CopyAudio, WholeSourceIncludingAnExactLastBlock) {
         const auto samples = Ramp(frames, 1);
         auto sink = std::make_shared<MemorySink>(8000, 1);
         std::vector<double> reported;
-        ASSERT_TRUE(import::CopyAudio(MemorySource::Make(samples, 8000, 1), sink, [&](double f) {
-            reported.push_back(f);
-            return true;
-        }));
+        ASSERT_EQ(import::CopyAudio(MemorySource::Make(samples, 8000, 1), sink,
+                                    [&](double f) {
+                                        reported.push_back(f);
+                                        return true;
+                                    }),
+                  CopyResult::kCopied);
         EXPECT_EQ(sink->samples, samples);
         EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
     }
@@ -57,20 +61,114 @@ TEST(CopyAudio, WholeSourceIncludingAnExactLastBlock) {
 TEST(CopyAudio, StereoAtTheSinksRatePassesThroughTheChannelConverterOnly) {
     const auto stereo = Ramp(10000, 2);
     auto sink = std::make_shared<MemorySink>(48000, 1);
-    ASSERT_TRUE(import::CopyAudio(MemorySource::Make(stereo, 48000, 2), sink, {}));
+    ASSERT_EQ(import::CopyAudio(MemorySource::Make(stereo, 48000, 2), sink, {}),
+              CopyResult::kCopied);
     ASSERT_EQ(sink->samples.size(), 10000u);
     for (size_t i = 0; i < 10000; ++i) ASSERT_EQ(sink->samples[i], stereo[2 * i]) << i;
 }
 
 TEST(CopyAudio, FailsOnMissingStreamsAndOnCancel) {
     auto sink = std::make_shared<MemorySink>(8000, 1);
-    EXPECT_FALSE(import::CopyAudio(nullptr, sink, {}));
-    EXPECT_FALSE(import::CopyAudio(MemorySource::Make(Ramp(10, 1), 0, 1), sink, {}))
+    EXPECT_EQ(import::CopyAudio(nullptr, sink, {}), CopyResult::kNoSource);
+    EXPECT_EQ(import::CopyAudio(MemorySource::Make(Ramp(10, 1), 0, 1), sink, {}),
+              CopyResult::kNoSource)
         << "an invalid source";
-    EXPECT_FALSE(import::CopyAudio(MemorySource::Make(Ramp(10, 1), 8000, 1), nullptr, {}));
+    EXPECT_EQ(import::CopyAudio(MemorySource::Make(Ramp(10, 1), 8000, 1), nullptr, {}),
+              CopyResult::kNoSink);
     int calls = 0;
-    EXPECT_FALSE(import::CopyAudio(MemorySource::Make(Ramp(30000, 1), 8000, 1), sink,
-                                   [&](double) { return ++calls < 3; }));
+    EXPECT_EQ(import::CopyAudio(MemorySource::Make(Ramp(30000, 1), 8000, 1), sink,
+                                [&](double) { return ++calls < 3; }),
+              CopyResult::kCancelled);
+}
+
+// A source whose position stands still for its first reads, as a converter that cannot
+// convert once did while claiming a length; it moves on later so that a copy that does not
+// notice ends too, after writing blocks of nothing.
+class StuckSource final : public audio::AudioSource {
+  public:
+    StuckSource() : AudioSource(8000, 0x7FFF0, 1) {}
+    void Read(audio::Sample* buffer, int frames) override {
+        std::fill_n(buffer, frames, 0);
+        if (++m_reads > 20) m_position += frames;
+    }
+    int32_t GetPosition() override { return m_position; }
+    int32_t GetLength() override { return 10000; }
+
+  private:
+    int m_reads = 0;
+    int32_t m_position = 0;
+};
+
+// Channel counts the converters map, and what they cannot convert: never written as if it
+// were the audio, and never a copy without end.
+TEST(CopyAudio, ConvertsWhatItCanAndRefusesTheRest) {
+    // Frame i holds 100 × i + channel on each of its channels.
+    const auto frames = [](int channels, int count) {
+        std::vector<audio::Sample> s;
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < channels; ++c) s.push_back(100 * i + c);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        audio::AudioSourcePtr source;
+        uint32_t sinkRate;
+        int sinkChannels;
+        CopyResult result;
+        std::vector<audio::Sample> written;  // checked when the copy succeeds
+    };
+    const Case cases[] = {
+        {"four channels to mono keep the first",
+         MemorySource::Make(frames(4, 3), 8000, 4),
+         8000,
+         1,
+         CopyResult::kCopied,
+         {0, 100, 200}},
+        {"three channels to stereo keep the first two",
+         MemorySource::Make(frames(3, 2), 8000, 3),
+         8000,
+         2,
+         CopyResult::kCopied,
+         {0, 1, 100, 101}},
+        {"four channels at another rate",
+         MemorySource::Make(frames(4, 9000), 8000, 4),
+         16000,
+         4,
+         CopyResult::kUnconvertible,
+         {}},
+        {"mono into three channels",
+         MemorySource::Make(frames(1, 50), 8000, 1),
+         8000,
+         3,
+         CopyResult::kUnconvertible,
+         {}},
+        {"upsampling beyond 510 times",
+         MemorySource::Make(frames(1, 50), 300, 1),
+         192000,
+         1,
+         CopyResult::kUnconvertible,
+         {}},
+        {"a source that stops advancing",
+         std::make_shared<StuckSource>(),
+         8000,
+         1,
+         CopyResult::kStalled,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sink = std::make_shared<MemorySink>(c.sinkRate, c.sinkChannels);
+        int blocks = 0;
+        // Gives up after 100 blocks, so a copy without end fails here instead of hanging.
+        const CopyResult result =
+            import::CopyAudio(c.source, sink, [&](double) { return ++blocks < 100; });
+        EXPECT_EQ(result, c.result);
+        if (c.result == CopyResult::kCopied) {
+            EXPECT_EQ(sink->samples, c.written);
+        } else {
+            EXPECT_EQ(sink->FramesWritten(), 0u) << "nothing written as if it were the audio";
+        }
+    }
 }
 
 class LoadAudioFileTest : public testing::Test {

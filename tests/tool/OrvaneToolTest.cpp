@@ -237,6 +237,45 @@ TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
         EXPECT_EQ(entry.path().filename().string().find("full.wav."), std::string::npos);
 }
 
+// Files of more channels or lower rates than the converters take: what can be converted is,
+// the rest fails with a reason, and nothing is left behind.
+TEST_F(OrvaneTool, ConvertAndLoadRefuseWhatTheyCannotConvert) {
+    const std::string four = m_folder.Path("four.wav");
+    const std::string low = m_folder.Path("low.wav");
+    if (std::system(("sox -n -r 8000 -c 4 -b 16 '" + four +
+                     "' synth 1 sine 300 sine 500 sine 700 sine 900 2>/dev/null && "
+                     "sox -n -r 300 -c 1 -b 16 '" +
+                     low + "' synth 1 sine 50 2>/dev/null")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "sox is needed to make the input files";
+    const std::string out = m_folder.Path("out.wav");
+    // A copy that never ended filled the disk: keep any such run small.
+    m_environment = "trap '' XFSZ; ulimit -f 20000; ";
+    struct Case {
+        std::string args;
+        int status;
+        std::string said;  // in the output
+    };
+    const Case cases[] = {
+        {"convert '" + four + "' '" + out + "' --rate 16000", 1, "cannot be converted"},
+        {"convert '" + low + "' '" + out + "' --rate 192000", 1, "cannot be converted"},
+        {"convert '" + four + "' '" + out + "' --channels 1", 0, ""},
+        {"info '" + out + "'", 0, "channels: 1\nrate: 8000\nbits: 16\nframes: 8000\n"},
+        {"convert '" + four + "' '" + out + "' --channels 2 --rate 16000", 0, ""},
+        {"info '" + out + "'", 0, "channels: 2\nrate: 16000\nbits: 16\nframes: 16000\n"},
+        {"load '" + four + "'", 0, "00000001"},
+        {"info '" + m_folder.Path("data/orvane/00000000/Current/00000001.wav") + "'", 0,
+         "channels: 1\nrate: 8000\nbits: 16\nframes: 8000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, c.status) << result.out;
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"data", "four.wav", "low.wav", "out.wav"}));
+}
+
 // The real ALSA path through ALSA's file plugin: a capture device that reads a raw file and a
 // playback device that writes one.
 TEST_F(OrvaneTool, RecordsAndPlaysThroughAlsa) {

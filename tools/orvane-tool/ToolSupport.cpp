@@ -1,6 +1,7 @@
 #include "ToolSupport.h"
 
 #include <cstdio>
+#include <string>
 
 #include "OutputFile.h"
 #include "ToolCommands.h"
@@ -19,9 +20,14 @@ int WriteWave(const audio::AudioSourcePtr& source, const std::string& path, uint
         return kFailed;
     }
     audio::AudioSinkPtr sink = audio::CreateWaveSink(output.TempPath(), rate, 0, bits, channels);
-    const bool copied = import::CopyAudio(source, sink, {}) && !sink->WriteFailed();
+    const audio::CopyResult copied = import::CopyAudio(source, sink, {});
     sink.reset();  // writes the final header
-    if (!copied || !output.Commit()) {
+    if (copied != audio::CopyResult::kCopied) {
+        std::fprintf(stderr, "orvane-tool: cannot write %s: %s\n", path.c_str(),
+                     std::string(audio::CopyResultText(copied)).c_str());
+        return kFailed;
+    }
+    if (!output.Commit()) {
         std::fprintf(stderr, "orvane-tool: cannot write %s\n", path.c_str());
         return kFailed;
     }
