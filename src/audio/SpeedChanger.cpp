@@ -70,6 +70,7 @@ SpeedChanger::SpeedChanger(AudioSourcePtr inner, int32_t glideTicks, double endS
     m_step = StepFor(startSpeed);
     m_targetStep = StepFor(endSpeed);
     if (glideTicks > 0) m_glideLeft = TicksToFrames(glideTicks, SampleRate()) * m_channels;
+    if (!SupportsSpeed(startSpeed) || !SupportsSpeed(endSpeed)) MarkInvalid();
     if (!IsValid()) return;
 
     // Each sample of a frame gets its own weight: the curve runs over interleaved samples.
@@ -82,6 +83,11 @@ SpeedChanger::SpeedChanger(AudioSourcePtr inner, int32_t glideTicks, double endS
     }
     m_window.resize(static_cast<size_t>(m_windowSize));
     Reload(m_inner->GetPosition());
+}
+
+bool SpeedChanger::SupportsSpeed(double speed) {
+    const double size = std::fabs(speed);
+    return size >= kMinSpeed && size <= kMaxSpeed;
 }
 
 int64_t SpeedChanger::StepFor(double speed) const {

@@ -25,10 +25,17 @@ namespace audio {
 // work only. Not thread-safe; the filter keeps a shared reference to its inner source.
 class SpeedChanger final : public FilterSource {
   public:
+    // The speeds the filter plays, either way: from the slowest whose step is still a whole
+    // frame for the shortest segment (20 frames; a step of 0 would never move on) to 64 times.
+    static constexpr double kMinSpeed = 0.05;
+    static constexpr double kMaxSpeed = 64.0;
+    static bool SupportsSpeed(double speed);
+
     // `startSpeed` and `endSpeed` are speed factors (1.0 is normal, negative is backwards).
     // With `glideTicks` (1/10000 s of output) above 0 the step moves from the start speed to
     // the end speed over that time; otherwise it stays at the start speed. The window is
-    // loaded at the inner source's current position, as by Seek.
+    // loaded at the inner source's current position, as by Seek. A speed that the filter does
+    // not support (see SupportsSpeed) makes it invalid.
     SpeedChanger(AudioSourcePtr inner, int32_t glideTicks, double endSpeed, double startSpeed);
 
     // Fills `buffer` with `frames` frames; an invalid filter gives silence.

@@ -204,18 +204,6 @@ TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
 
     EXPECT_EQ(Run("convert '" + in + "' '" + out + "' --channels 3").status, 2);
 
-    // Half speed doubles the length and 1.5 shortens it, within a block and a segment of
-    // the filter; speed 0 would never end.
-    const std::pair<const char*, long> speeds[] = {{"0.5", 132300}, {"1.5", 44100}};
-    for (const auto& [factor, frames] : speeds) {
-        SCOPED_TRACE(factor);
-        ASSERT_EQ(Run("speed '" + in + "' '" + out + "' --factor=" + factor).status, 0);
-        const std::string text = Run("info '" + out + "'").out;
-        const size_t at = text.find("frames: ");
-        ASSERT_NE(at, std::string::npos) << text;
-        EXPECT_NEAR(std::stol(text.substr(at + 8)), frames, 8192 + 552);
-    }
-    EXPECT_EQ(Run("speed '" + in + "' '" + out + "' --factor 0").status, 2);
     EXPECT_EQ(Run("info '" + m_folder.Path("none.wav") + "'").status, 1);
 
     // A file converted onto itself is read whole before it is replaced.
@@ -235,6 +223,57 @@ TEST_F(OrvaneTool, InfoAndConvertReportWhatTheProgramReads) {
     EXPECT_FALSE(std::filesystem::exists(full));
     for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
         EXPECT_EQ(entry.path().filename().string().find("full.wav."), std::string::npos);
+}
+
+// The length of `speed`'s output is the recording's divided by the speed, within one segment of
+// the filter (12.5 ms), forwards and backwards; speeds the filter cannot play are refused.
+TEST_F(OrvaneTool, SpeedLastsTheRecordingDividedByTheFactor) {
+    const std::string in = m_folder.Path("in.wav");
+    const std::string out = m_folder.Path("out.wav");
+    if (std::system(
+            ("sox -n -r 8000 -c 1 -b 16 '" + in + "' synth 4 sine 440 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "sox is needed to make the input file";
+    const std::pair<std::string, long> speeds[] = {
+        {"0.5", 64000},
+        {"1.5", 21333},
+        {"3", 10667},
+        {"6", 5333},
+        {"8", 4000},
+        {"-1", 32000},
+        {"-2", 16000},
+        // Gliding from 1.5 to 8 over 1 s, the 4 s are passed after 0.9 s of a continuous glide;
+        // the step changes once a segment, so a little later.
+        {"1.5 --end 8 --glide 10000", 7300}};
+    for (const auto& [factor, frames] : speeds) {
+        SCOPED_TRACE(factor);
+        const Result speed = Run("speed '" + in + "' '" + out + "' --factor=" + factor);
+        ASSERT_EQ(speed.status, 0) << speed.out;
+        const std::string text = Run("info '" + out + "'").out;
+        const size_t at = text.find("frames: ");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NEAR(std::stol(text.substr(at + 8)), frames, factor.size() > 3 ? 200 : 100);
+    }
+    for (const char* factor : {"0", "0.006", "-0.001", "65", "nan"}) {
+        SCOPED_TRACE(factor);
+        const Result refused = Run("speed '" + in + "' '" + out + "' --factor " + factor);
+        EXPECT_EQ(refused.status, 2) << refused.out;
+    }
+}
+
+// A long render ended by a signal takes its temporary file with it.
+TEST_F(OrvaneTool, SpeedKilledLeavesNoTemporaryFile) {
+    const std::string in = m_folder.Path("in.wav");
+    if (std::system(
+            ("sox -n -r 8000 -c 1 -b 16 '" + in + "' synth 60 sine 440 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "sox is needed to make the input file";
+    // 60 s at a twentieth of the speed: 20 minutes of output, far more than the wait below.
+    m_environment = "cd '" + m_folder.Path() + "'; '" + std::string(ORVANE_TOOL) +
+                    "' speed in.wav out.wav --factor 0.05 & " +
+                    "for i in $(seq 500); do ls out.wav.* >/dev/null 2>&1 && break; sleep 0.01; "
+                    "done; kill -TERM $!; wait $!; echo status $?; ";
+    const Result killed = Run("--help >/dev/null");
+    EXPECT_NE(killed.out.find("status 143"), std::string::npos) << killed.out;
+    EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"});
 }
 
 // Files of more channels or lower rates than the converters take: what can be converted is,

@@ -28,16 +28,20 @@ void RemovePendingAndEnd(int signal) {
 }  // namespace
 
 OutputFile::OutputFile(const std::string& target) : m_target(target) {
-    std::string temp = target + ".XXXXXX";
-    if (temp.size() >= sizeof g_pending) return;
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return;
+    const std::string pattern = target + ".XXXXXX";
+    if (pattern.size() >= sizeof g_pending) return;
+    for (const int signal : kEndingSignals) std::signal(signal, RemovePendingAndEnd);
+    // The name is made in place, so a signal that comes once the file exists finds it.
+    std::memcpy(g_pending, pattern.c_str(), pattern.size() + 1);
+    const int fd = ::mkstemp(g_pending);
+    if (fd < 0) {
+        g_pending[0] = '\0';
+        return;
+    }
     // A new file gets the permissions any new file gets, not mkstemp's owner-only ones.
     (void)::fchmod(fd, 0666 & ~platform::CurrentUmask());
     ::close(fd);
-    m_temp = temp;
-    std::memcpy(g_pending, m_temp.c_str(), m_temp.size() + 1);
-    for (const int signal : kEndingSignals) std::signal(signal, RemovePendingAndEnd);
+    m_temp = g_pending;
 }
 
 OutputFile::~OutputFile() {

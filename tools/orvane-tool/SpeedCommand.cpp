@@ -1,6 +1,5 @@
 #include <CLI/App.hpp>
 #include <CLI/Validators.hpp>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -9,6 +8,7 @@
 #include "ToolCommands.h"
 #include "ToolSupport.h"
 #include "audio/SpeedChanger.h"
+#include "audio/SpeedRender.h"
 #include "audio/WaveFile.h"
 
 namespace tool {
@@ -22,12 +22,12 @@ struct SpeedArgs {
     int32_t glide = 0;
 };
 
-// A speed the filter can play: not 0, at most 64 times either way.
+// A speed the filter plays, either way.
 const CLI::Validator kSpeedFactor(
     [](std::string& text) -> std::string {
         const auto value = ParseNumber<double>(text);
-        if (!value || !std::isfinite(*value) || *value == 0.0 || std::fabs(*value) > 64.0)
-            return "'" + text + "' is not a speed factor (not 0, -64 … 64)";
+        if (!value || !audio::SpeedChanger::SupportsSpeed(*value))
+            return "'" + text + "' is not a speed the filter plays (0.05 … 64, negative backwards)";
         return {};
     },
     "FACTOR");
@@ -40,10 +40,11 @@ int Speed(const SpeedArgs& args) {
         std::fprintf(stderr, "orvane-tool: cannot read %s\n", args.in.c_str());
         return kFailed;
     }
-    if (args.factor < 0) source->Seek(source->GetLength());  // wind backwards from the end
-    const auto filter = std::make_shared<audio::SpeedChanger>(
-        source, args.glide, args.end.value_or(args.factor), args.factor);
-    return WriteWave(filter, args.out, source->SampleRate(), source->Channels(), 16);
+    return WriteWave(args.out, source->SampleRate(), source->Channels(), 16,
+                     [&](const audio::AudioSinkPtr& sink) {
+                         return audio::RenderAtSpeed(source, *sink, args.glide,
+                                                     args.end.value_or(args.factor), args.factor);
+                     });
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace tool {
 
-int WriteWave(const audio::AudioSourcePtr& source, const std::string& path, uint32_t rate,
-              int channels, int bits) {
+int WriteWave(const std::string& path, uint32_t rate, int channels, int bits,
+              const std::function<audio::CopyResult(const audio::AudioSinkPtr& sink)>& fill) {
     // A failed or interrupted copy leaves no half-written file, and the target may be the
     // very file being read.
     OutputFile output(path);
@@ -20,7 +20,7 @@ int WriteWave(const audio::AudioSourcePtr& source, const std::string& path, uint
         return kFailed;
     }
     audio::AudioSinkPtr sink = audio::CreateWaveSink(output.TempPath(), rate, 0, bits, channels);
-    const audio::CopyResult copied = import::CopyAudio(source, sink, {});
+    const audio::CopyResult copied = fill(sink);
     sink.reset();  // writes the final header
     if (copied != audio::CopyResult::kCopied) {
         std::fprintf(stderr, "orvane-tool: cannot write %s: %s\n", path.c_str(),
@@ -32,6 +32,13 @@ int WriteWave(const audio::AudioSourcePtr& source, const std::string& path, uint
         return kFailed;
     }
     return kOk;
+}
+
+int WriteWave(const audio::AudioSourcePtr& source, const std::string& path, uint32_t rate,
+              int channels, int bits) {
+    return WriteWave(path, rate, channels, bits, [&](const audio::AudioSinkPtr& sink) {
+        return import::CopyAudio(source, sink, {});
+    });
 }
 
 }  // namespace tool

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <charconv>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "audio/AudioSink.h"
 #include "audio/AudioSource.h"
+#include "audio/StreamCopy.h"
 
 namespace tool {
 
@@ -19,8 +22,13 @@ std::optional<T> ParseNumber(std::string_view text) {
     return value;
 }
 
-// Copies a source into a new PCM WAV file of the given format through the converters, and
-// returns the exit status, with a message when the file cannot be written.
+// Fills a PCM WAV file of the given format with what `fill` writes into its sink, and returns
+// the exit status, with a message naming the reason when the file cannot be made. The file
+// appears under `path` only when whole (see OutputFile).
+int WriteWave(const std::string& path, uint32_t rate, int channels, int bits,
+              const std::function<audio::CopyResult(const audio::AudioSinkPtr& sink)>& fill);
+
+// Copies a source into a new PCM WAV file of the given format through the converters.
 int WriteWave(const audio::AudioSourcePtr& source, const std::string& path, uint32_t rate,
               int channels, int bits);
 
