@@ -9,9 +9,12 @@ namespace audio {
 
 // A stream that producers push frames into. The number of frames written is both its length
 // and its position. A sink that could not be set up is invalid: writes only count frames.
-// Destroying a file sink (when its last reference goes) writes the file's final header.
 // A sink whose storage refused a write (a full disk) reports WriteFailed from then on; the
 // frames it could not store are not counted, and producers should stop feeding it.
+//
+// Finish ends the stream and says whether all of it is stored (a file sink writes its final
+// header then); the producer that owns the result calls it. Destroying a sink that was not
+// finished finishes it, but then nobody learns whether that worked.
 class AudioSink {
   public:
     AudioSink(const AudioSink&) = delete;
@@ -23,6 +26,11 @@ class AudioSink {
     virtual void Write(const Sample* buffer, int frames) = 0;
     // Shortens the stream to `frames`; never lengthens it. The base ignores it.
     virtual void Truncate(int64_t /*frames*/) {}
+    // Ends the stream: whatever the storage still owes is written and it is closed. True when
+    // everything counted as written is stored; false for an invalid sink, after a failed
+    // write, and when finishing itself failed (which also sets WriteFailed). Writes after it
+    // fail. The base has nothing to finish.
+    [[nodiscard]] virtual bool Finish() { return IsValid() && !WriteFailed(); }
 
     uint32_t FramesWritten() const { return m_framesWritten; }
     uint32_t SampleRate() const { return m_sampleRate; }

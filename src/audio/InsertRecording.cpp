@@ -76,14 +76,15 @@ InsertResult InsertRecording(const std::string& dictationPath, const std::string
     CopyProgress copyProgress{progress, 0, 2 * tailFrames + recording->GetLength() + 1};
     std::vector<Sample> buffer(kMaxBlockFrames);
 
-    // Phase 1: save the tail. Releasing the sink writes the tail file's final header.
+    // Phase 1: save the tail, with its final header.
     {
         const AudioSinkPtr tailSink = CreateWaveSink(tailPath, rate, 0, kDictationBits, 1);
         if (!tailSink->IsValid()) return InsertResult::Failed;
         // A sink leaves an existing file alone until used: empty an old work file even when
         // the tail is empty and nothing is written.
         tailSink->Truncate(0);
-        if (CopyRest(*dictation, *tailSink, buffer, copyProgress) != CopyResult::kCopied) {
+        if (CopyRest(*dictation, *tailSink, buffer, copyProgress) != CopyResult::kCopied ||
+            !tailSink->Finish()) {
             return InsertResult::Failed;
         }
     }
@@ -105,7 +106,7 @@ InsertResult InsertRecording(const std::string& dictationPath, const std::string
     // The tail file is the only whole copy of the rest once the dictation is cut, so a failed
     // write must reach the caller, who then keeps it.
     if (CopyRest(*recording, *cut, buffer, copyProgress) != CopyResult::kCopied ||
-        CopyRest(*tail, *cut, buffer, copyProgress) != CopyResult::kCopied) {
+        CopyRest(*tail, *cut, buffer, copyProgress) != CopyResult::kCopied || !cut->Finish()) {
         return InsertResult::Incomplete;
     }
     return InsertResult::Done;

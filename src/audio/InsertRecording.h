@@ -32,11 +32,11 @@ enum class InsertResult {
 // (3) the tail is copied back behind the recording. `progress` is asked about cancelling only
 // once, after phase 1. From phase 2 on the dictation is being rewritten and the tail exists
 // only in the work file, so the job always runs to the end then: it never returns with the
-// dictation cut and the tail missing. When writing the dictation fails in phase 2 or 3 the job
-// stops there with Incomplete.
+// dictation cut and the tail missing. When writing the dictation, or its final header, fails
+// in phase 2 or 3 the job stops there with Incomplete.
 //
 // Failed, before the dictation is touched, when either file cannot be opened or has another
-// layout, or when the tail file cannot be created or does not hold the whole tail afterwards;
+// layout, or when the tail file cannot be created, written and finished whole;
 // also Failed, with the tail file complete, when the dictation cannot be reopened for writing
 // at phase 2. All files are opened and closed within the call; all copying goes through one
 // buffer of kMaxBlockFrames frames, allocated once.

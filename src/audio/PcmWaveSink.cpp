@@ -61,16 +61,30 @@ PcmWaveSink::PcmWaveSink(const std::string& path, uint32_t sampleRate, int64_t k
 }
 
 PcmWaveSink::~PcmWaveSink() {
+    (void)Finish();
+}
+
+bool PcmWaveSink::Finish() {
+    if (m_finished) return m_stored;
+    m_finished = true;
+    bool stored = IsValid() && !WriteFailed();
     // Never prepared: the file was not touched and stays as it was.
-    if (!m_file || !m_prepared) return;
-    uint64_t frames = FramesWritten();
-    if (WriteFailed()) {
-        // Drop a block written only in part, and describe only what the file holds.
-        frames = std::min<uint64_t>(frames, static_cast<uint64_t>(FramesInFile()));
-        (void)::ftruncate(m_file.Get(),
-                          static_cast<off_t>(kPcmWaveHeaderBytes + frames * m_frameBytes));
+    if (m_file && m_prepared) {
+        uint64_t frames = FramesWritten();
+        if (WriteFailed()) {
+            // Drop a block written only in part, and describe only what the file holds.
+            frames = std::min<uint64_t>(frames, static_cast<uint64_t>(FramesInFile()));
+            if (::ftruncate(m_file.Get(),
+                            static_cast<off_t>(kPcmWaveHeaderBytes + frames * m_frameBytes)) != 0)
+                stored = false;
+        }
+        if (!WriteHeader(frames * m_frameBytes)) stored = false;
     }
-    (void)WriteHeader(frames * m_frameBytes);
+    // Some file systems report a failed write-back only when the file is closed.
+    if (m_file && ::close(m_file.Release()) != 0) stored = false;
+    if (!stored && IsValid()) MarkWriteFailed();
+    m_stored = stored;
+    return stored;
 }
 
 bool PcmWaveSink::Prepare() {
@@ -87,6 +101,10 @@ bool PcmWaveSink::Prepare() {
 }
 
 void PcmWaveSink::Write(const Sample* buffer, int frames) {
+    if (m_finished) {
+        MarkWriteFailed();  // the file is closed: nothing more can be stored
+        return;
+    }
     if (m_file) (void)Prepare();
     while (frames > 0) {
         const int block = std::min(frames, kMaxBlockFrames);
@@ -127,7 +145,7 @@ void PcmWaveSink::WriteBlock(const Sample* buffer, int frames) {
 }
 
 void PcmWaveSink::Truncate(int64_t frames) {
-    if (frames > FramesWritten()) return;
+    if (m_finished || frames > FramesWritten()) return;
     frames = std::max<int64_t>(frames, 0);
     // After a failed write the count may exceed what the file holds (a cut that could not
     // lengthen it): cutting then must not lengthen the file either.

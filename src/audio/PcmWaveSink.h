@@ -16,8 +16,8 @@ namespace audio {
 // While the file is open its header announces 32 seconds more data than written, and it is
 // rewritten at most once per 16 seconds of audio, so the header always covers what the file
 // holds and a file left behind by an interrupted recording stays readable (readers limit the
-// data to the file size). Destroying the sink writes the exact header. Other processes and
-// streams may read the file meanwhile. Not thread-safe.
+// data to the file size). Finish (or, unchecked, the destructor) writes the exact header and
+// closes the file. Other processes and streams may read the file meanwhile. Not thread-safe.
 //
 // An existing file is left exactly as it is until the first Write or Truncate: only then is
 // its open header written and the file cut to the kept frames. So a sink released unused (a
@@ -42,6 +42,10 @@ class PcmWaveSink final : public AudioSink {
 
     void Write(const Sample* buffer, int frames) override;
     void Truncate(int64_t frames) override;
+    // Writes the exact header (after a failed write: cuts a block stored only in part and
+    // describes only the frames the file holds) and closes the file; false when that or an
+    // earlier write failed. A sink that never changed its file leaves it as it was.
+    [[nodiscard]] bool Finish() override;
 
     int BytesPerSample() const { return m_bytesPerSample; }
 
@@ -64,6 +68,8 @@ class PcmWaveSink final : public AudioSink {
     int64_t m_maxFrames;  // the most frames a 32-bit data size can describe
     platform::UniqueFd m_file;
     bool m_prepared = false;
+    bool m_finished = false;
+    bool m_stored = false;          // what Finish found
     int64_t m_headerCountdown = 0;  // frames until the header is next rewritten
     std::vector<uint8_t> m_buffer;  // one block of file bytes, kMaxBlockFrames frames
 };

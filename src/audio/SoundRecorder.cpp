@@ -137,7 +137,10 @@ void SoundRecorder::Stop() {
         m_sink->Truncate(TicksToFrames(m_lastVoiceTicks, m_sink->SampleRate()));
 
     FreeBuffers();
-    m_sink.reset();  // the last reference writes the file's final header
+    // A file whose final header cannot be written (a full disk) is reported as any other
+    // failed write; what it holds stays readable.
+    if (!m_sink->Finish()) m_stoppedByWriteFailure = true;
+    m_sink.reset();
     m_state = State::Stopped;
     if (m_listener) m_listener->Stopped(m_cookie);
 }

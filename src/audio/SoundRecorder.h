@@ -63,7 +63,8 @@ class SoundRecorder {
     // records the last blocks (only the Stopped report may start the next recording).
     [[nodiscard]] bool Start(AudioSinkPtr sink, int64_t hangTicks, int thresholdDb,
                              int64_t maximumTicks);
-    // Closes the device, trims trailing quiet and releases the sink. Nothing when stopped.
+    // Closes the device, trims trailing quiet, finishes the sink (a file gets its final header;
+    // when that fails, StoppedByWriteFailure) and releases it. Nothing when stopped.
     void Stop();
 
     State GetState() const { return m_state; }

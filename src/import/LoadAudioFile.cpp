@@ -45,8 +45,10 @@ int32_t LoadAudioFile(const store::CurrentUserRecord& user, const std::string& p
     audio::AudioSinkPtr output = audio::CreateWaveSink(
         files.audio, input ? input->SampleRate() : kRateWhenUnreadable, 0, 16, 1);
     // A copy that could not be written whole (a full disk) is a failed load.
-    const bool copied = written && CopyAudio(input, output, progress) == audio::CopyResult::kCopied;
-    output.reset();  // writes the final header and closes the file
+    const bool copied = written &&
+                        CopyAudio(input, output, progress) == audio::CopyResult::kCopied &&
+                        output->Finish();
+    output.reset();
 
     if (!copied || !store::WriteInt(user.userFile, store::user_dat::kNextNumber, number + 1)) {
         ::unlink(files.audio.c_str());

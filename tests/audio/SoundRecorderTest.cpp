@@ -630,6 +630,33 @@ TEST(SoundRecorder, FailedWriteStopsTheRecordingAndKeepsWhatWasWritten) {
     }
 }
 
+// A sink whose storage takes every block but not the end of the file (its final header).
+class UnfinishableSink final : public audio::AudioSink {
+  public:
+    UnfinishableSink() : AudioSink(8000, 0x7FFF0, 1) {}
+    void Write(const Sample*, int frames) override {
+        AddFramesWritten(static_cast<uint32_t>(frames));
+    }
+    bool Finish() override {
+        ++finishes;
+        MarkWriteFailed();
+        return false;
+    }
+    int finishes = 0;
+};
+
+TEST(SoundRecorder, AFileThatCannotBeFinishedIsAFailedWrite) {
+    Rig rig;
+    rig.Input().Feed(Blocks(3, kLoud));
+    auto sink = std::make_shared<UnfinishableSink>();
+    ASSERT_TRUE(rig.recorder.Start(sink, SoundRecorder::kHangTicks, -127, 0));
+    rig.Run(300);
+    rig.recorder.Stop();
+    EXPECT_EQ(sink->finishes, 1);
+    EXPECT_TRUE(rig.recorder.StoppedByWriteFailure());
+    EXPECT_EQ(sink->FramesWritten(), 2400u) << "what was recorded stays";
+}
+
 TEST(SoundRecorder, BlocksFilledBeforeAStopEndTheRecordingAndNeverReachTheNext) {
     Rig rig;
     std::vector<int16_t> input;

@@ -281,6 +281,52 @@ TEST_F(WaveSinkTest, FailedWriteIsStickyAndTheFileDescribesOnlyWhatWasWritten) {
     }
 }
 
+// Finish says whether the file holds everything written, with its final header; after it the
+// file is closed and takes nothing more.
+TEST_F(WaveSinkTest, FinishReportsWhetherTheFileIsWhole) {
+    struct Case {
+        const char* name;
+        uint64_t limitBytes;  // for the file while finishing; 0: none
+        bool failWrite;       // a write fails first (the disk fills up)
+        bool stored;
+    };
+    const Case cases[] = {
+        {"an ordinary file", 0, false, true},
+        {"final header refused", 10, false, false},
+        {"a write failed before", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_path);
+        const AudioSinkPtr sink = audio::CreateWaveSink(m_path, 8000, 0, 16, 1);
+        WriteTone(*sink, 1, 0, 1000);
+        bool stored = false;
+        // The child shares the open file; the limit holds only there.
+        ASSERT_TRUE(RunWithFileSizeLimit<bool>(
+            c.limitBytes > 0 ? c.limitBytes : (c.failWrite ? 46 + 2000 + 10 : 1 << 30),
+            [&] {
+                if (c.failWrite) WriteTone(*sink, 1, 1000, 1000);
+                return sink->Finish();
+            },
+            stored));
+        EXPECT_EQ(stored, c.stored);
+    }
+
+    std::filesystem::remove(m_path);
+    const AudioSinkPtr sink = audio::CreateWaveSink(m_path, 8000, 0, 16, 1);
+    WriteTone(*sink, 1, 0, 1000);
+    ASSERT_TRUE(sink->Finish());
+    EXPECT_EQ(Header(), Header16Mono8000(2000));
+    EXPECT_TRUE(sink->Finish()) << "asked again, the same answer";
+    WriteTone(*sink, 1, 1000, 1000);
+    EXPECT_TRUE(sink->WriteFailed()) << "a finished file takes nothing more";
+    EXPECT_EQ(sink->FramesWritten(), 1000u);
+    EXPECT_EQ(FileSize(), 46u + 2000);
+
+    const AudioSinkPtr nowhere = audio::CreateWaveSink(m_folder.Path("none/d.wav"), 8000, 0, 16, 1);
+    EXPECT_FALSE(nowhere->Finish()) << "a sink that could not be set up stored nothing";
+}
+
 struct EncodeCase {
     int bits;  // as asked of the factory
     std::vector<Sample> samples;

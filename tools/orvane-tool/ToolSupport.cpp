@@ -20,8 +20,10 @@ int WriteWave(const std::string& path, uint32_t rate, int channels, int bits,
         return kFailed;
     }
     audio::AudioSinkPtr sink = audio::CreateWaveSink(output.TempPath(), rate, 0, bits, channels);
-    const audio::CopyResult copied = fill(sink);
-    sink.reset();  // writes the final header
+    audio::CopyResult copied = fill(sink);
+    if (copied == audio::CopyResult::kCopied && !sink->Finish())
+        copied = audio::CopyResult::kWriteFailed;
+    sink.reset();
     if (copied != audio::CopyResult::kCopied) {
         std::fprintf(stderr, "orvane-tool: cannot write %s: %s\n", path.c_str(),
                      std::string(audio::CopyResultText(copied)).c_str());
