@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "audio/AcmWaveSink.h"
+#include "audio/AcmWaveSource.h"
 #include "audio/ByteReader.h"
 #include "audio/PcmWaveSink.h"
 #include "audio/PcmWaveSource.h"
@@ -36,9 +38,8 @@ AudioSourcePtr OpenWaveSource(const std::string& path) {
     ByteReader reader(file.Get());
     const std::optional<WaveLayout> layout = ParseWave(reader);
     if (!layout) return nullptr;
-    // Compressed formats are read through the codec layer, which is not part of the build
-    // yet; until it is, they cannot be opened.
-    if (!IsPcmFormat(layout->format)) return nullptr;
+    if (!IsPcmFormat(layout->format))
+        return std::make_shared<AcmWaveSource>(std::move(file), *layout);
 
     const WaveFormat& format = layout->format;
     return std::make_shared<PcmWaveSource>(std::move(file), layout->dataStart, format.samplesPerSec,
@@ -57,6 +58,21 @@ AudioSinkPtr CreateWaveSink(const std::string& path, uint32_t sampleRate, int64_
                             int bitsPerSample, int channels) {
     return std::make_shared<PcmWaveSink>(path, sampleRate, keepFrames,
                                          SinkBytesPerSample(bitsPerSample), channels);
+}
+
+std::string InvalidSourceReason(const AudioSource& source) {
+    if (source.IsValid()) return {};
+    if (const auto* compressed = dynamic_cast<const AcmWaveSource*>(&source)) {
+        return compressed->Refusal();
+    }
+    return {};
+}
+
+AudioSinkPtr CreateSinkForFormat(const std::string& path, const WaveFormat& format) {
+    if (IsPcmFormat(format)) {
+        return CreateWaveSink(path, format.samplesPerSec, 0, format.bitsPerSample, format.channels);
+    }
+    return std::make_shared<AcmWaveSink>(path, format);
 }
 
 }  // namespace audio

@@ -43,6 +43,20 @@ std::optional<WaveFormat> ParseWaveFormat(std::span<const uint8_t> record) {
     return format;
 }
 
+std::vector<uint8_t> WaveFormatBytes(const WaveFormat& format) {
+    std::vector<uint8_t> bytes(kWaveFormatHeaderBytes + format.extra.size());
+    uint8_t* b = bytes.data();
+    StoreLe16(b, format.formatTag);
+    StoreLe16(b + 2, format.channels);
+    StoreLe32(b + 4, format.samplesPerSec);
+    StoreLe32(b + 8, format.avgBytesPerSec);
+    StoreLe16(b + 12, format.blockAlign);
+    StoreLe16(b + kBitsOffset, format.bitsPerSample);
+    StoreLe16(b + kExtraSizeOffset, static_cast<uint16_t>(format.extra.size()));
+    std::copy(format.extra.begin(), format.extra.end(), b + kExtraOffset);
+    return bytes;
+}
+
 bool IsPcmFormat(const WaveFormat& format) {
     if (format.formatTag == kWaveFormatPcm) return true;
     if (format.formatTag != kWaveFormatExtensible) return false;

@@ -26,11 +26,20 @@ struct WaveFormat {
     uint16_t blockAlign = 0;
     uint16_t bitsPerSample = 0;  // 0 when the stored record ends after blockAlign
     std::vector<uint8_t> extra;  // as many of the announced extra bytes as the record holds
+
+    friend bool operator==(const WaveFormat&, const WaveFormat&) = default;
 };
+
+// Size of a stored record without extra bytes: up to and including the extra-size field.
+inline constexpr size_t kWaveFormatHeaderBytes = 18;
 
 // Decodes a stored record of kMinWaveFormatBytes … kMaxWaveFormatBytes bytes; nullopt for any
 // other size. Fields the record is too short to hold stay 0.
 std::optional<WaveFormat> ParseWaveFormat(std::span<const uint8_t> record);
+
+// The stored form of a record: the 18 bytes up to the extra-size field (which holds the
+// number of extra bytes), then the extra bytes.
+std::vector<uint8_t> WaveFormatBytes(const WaveFormat& format);
 
 // True for plain PCM, and for the extensible form whose sub-format is PCM.
 bool IsPcmFormat(const WaveFormat& format);

@@ -234,7 +234,8 @@ TEST_F(WaveSourceTest, LayoutsThatStillOpen) {
     }
 }
 
-// The extensible form with a PCM sub-format is plain PCM; anything else needs a codec.
+// The extensible form with a PCM sub-format is plain PCM; anything else needs a codec, and
+// without one (none reads float or the extensible form) gives an invalid source.
 TEST_F(WaveSourceTest, FormatTagsDecideWhetherTheFileOpens) {
     const std::string pcmGuid =
         wb::Le32(1) + std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
@@ -259,8 +260,9 @@ TEST_F(WaveSourceTest, FormatTagsDecideWhetherTheFileOpens) {
         SCOPED_TRACE(c.name);
         const AudioSourcePtr source =
             OpenBytes(wb::Riff("WAVE", wb::Chunk("fmt ", c.record) + data));
-        ASSERT_EQ(source != nullptr, c.opens);
-        if (!source) continue;
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(source->IsValid(), c.opens);
+        if (!c.opens) continue;
         EXPECT_EQ(source->Channels(), 2);
         EXPECT_EQ(Read(*source, 1), (std::vector<Sample>{80, -80}));
     }

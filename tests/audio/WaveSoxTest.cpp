@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,9 +7,8 @@
 
 #include "WaveBytes.h"
 #include "audio/WaveFile.h"
+#include "support/RunProgram.h"
 #include "support/TestFolder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -20,36 +16,11 @@ using audio::AudioSinkPtr;
 using audio::AudioSourcePtr;
 using audio::Sample;
 using testing_support::ReadFile;
+using testing_support::RunProgram;
 using testing_support::TestFolder;
 using testing_support::WriteFile;
 
 constexpr const char* kSox = "/usr/bin/sox";
-
-// Runs a program with a fixed argument vector; returns its exit status (-1 if it did not run)
-// and what it printed on standard output.
-int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    std::string text;
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, got);
-    ::close(pipeFds[0]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    if (output) *output = text;
-    return WEXITSTATUS(status);
-}
 
 // One sample as a file of `bits` bits holds it (8-bit unsigned, the others signed) and what
 // reading it must give, computed here from the definition of each format's scaling.
