@@ -40,7 +40,8 @@ AcmWaveSink::AcmWaveSink(const std::string& path, const WaveFormat& format)
     const WaveFormat pcm = codec::Pcm16Format(format.samplesPerSec, format.channels);
     codec::OpenedStream opened =
         codec::OpenConversionStream(pcm, format, codec::kStreamOpenNoFlags);
-    if (!opened.ok) opened = codec::OpenConversionStream(pcm, format, codec::kStreamOpenNonRealtime);
+    if (!opened.ok)
+        opened = codec::OpenConversionStream(pcm, format, codec::kStreamOpenNonRealtime);
     if (!opened.ok) {
         MarkInvalid();
         m_refusal = opened.refusal;
@@ -48,8 +49,7 @@ AcmWaveSink::AcmWaveSink(const std::string& path, const WaveFormat& format)
     }
     m_stream = std::move(opened.stream);
     m_source.resize(static_cast<size_t>(kMaxBlockFrames) * pcm.blockAlign);
-    m_destination.resize(
-        m_stream->Size(m_source.size(), codec::SizeQuery::kDestinationForSource));
+    m_destination.resize(m_stream->Size(m_source.size(), codec::SizeQuery::kDestinationForSource));
 
     m_file.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     const std::vector<uint8_t> header = MakeCompressedWaveHeader(m_format, 0);

@@ -59,8 +59,8 @@ AcmWaveSource::AcmWaveSource(platform::UniqueFd file, const WaveLayout& layout)
     m_source.resize(sourceBytes);
     if (m_stream->ExactSizes()) {
         m_framesPerBlock = static_cast<int64_t>(
-            m_stream->Size(m_stream->SourceBlockBytes(),
-                           codec::SizeQuery::kDestinationForSource) / m_frameBytes);
+            m_stream->Size(m_stream->SourceBlockBytes(), codec::SizeQuery::kDestinationForSource) /
+            m_frameBytes);
     }
 
     struct stat info {};
@@ -134,8 +134,8 @@ void AcmWaveSource::Decode() {
     const uint64_t left = m_dataSize - m_consumed;
     const size_t room = m_source.size() - m_sourceFill;
     const size_t asked = static_cast<size_t>(std::min<uint64_t>(room, left));
-    const size_t got = ReadAt(m_file.Get(), m_dataStart + m_consumed,
-                              m_source.data() + m_sourceFill, asked);
+    const size_t got =
+        ReadAt(m_file.Get(), m_dataStart + m_consumed, m_source.data() + m_sourceFill, asked);
     m_consumed += got;
     m_sourceFill += got;
     const bool full = m_sourceFill == m_source.size();
@@ -186,17 +186,15 @@ void AcmWaveSource::Seek(int32_t frame) {
             // Every block decodes to the same frames: the block holding the frame is exact. A
             // decoder with memory starts a few blocks earlier, so that the frame sounds as it
             // does when played through.
-            const int64_t leadIn = std::min<int64_t>(
-                static_cast<int64_t>(m_stream->LeadInBlocks()),
-                kMaxBlockFrames / m_framesPerBlock - 1);
+            const int64_t leadIn = std::min<int64_t>(static_cast<int64_t>(m_stream->LeadInBlocks()),
+                                                     kMaxBlockFrames / m_framesPerBlock - 1);
             const int64_t block = std::max<int64_t>(frame / m_framesPerBlock - leadIn, 0);
             offset = static_cast<uint64_t>(block) * m_stream->SourceBlockBytes();
             m_decoded = block * m_framesPerBlock;
         } else {
             const uint64_t align = std::max<uint64_t>(m_format.blockAlign, 1);
-            offset = static_cast<uint64_t>(
-                ScaleSplit(static_cast<uint64_t>(frame), m_format.avgBytesPerSec,
-                           m_format.samplesPerSec));
+            offset = static_cast<uint64_t>(ScaleSplit(
+                static_cast<uint64_t>(frame), m_format.avgBytesPerSec, m_format.samplesPerSec));
             offset -= offset % align;
             m_decoded = FramesForBytes(offset);
         }

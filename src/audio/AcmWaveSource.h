@@ -61,7 +61,7 @@ class AcmWaveSource final : public AudioSource {
     uint64_t m_consumed = 0;  // data bytes read into the source buffer so far
 
     std::unique_ptr<codec::ConversionStream> m_stream;
-    std::vector<uint8_t> m_source;       // compressed bytes waiting to be converted
+    std::vector<uint8_t> m_source;  // compressed bytes waiting to be converted
     size_t m_sourceFill = 0;
     std::vector<uint8_t> m_destination;  // decoded 16-bit PCM, 8192 frames
     size_t m_destinationFill = 0;
@@ -69,9 +69,9 @@ class AcmWaveSource final : public AudioSource {
     size_t m_frameBytes = 0;       // of the decoded PCM
     int64_t m_framesPerBlock = 0;  // of the compressed data, where every block decodes alike
 
-    bool m_end = false;          // the last input has been converted
-    int64_t m_decoded = 0;       // frame number of the next frame the decoder gives
-    int64_t m_discard = 0;       // frames still to drop after a seek into a block
+    bool m_end = false;     // the last input has been converted
+    int64_t m_decoded = 0;  // frame number of the next frame the decoder gives
+    int64_t m_discard = 0;  // frames still to drop after a seek into a block
     int32_t m_position = 0;
     int32_t m_length = 0;
 };

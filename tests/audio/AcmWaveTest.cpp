@@ -43,15 +43,14 @@ TEST_F(AcmWaveTest, FileLayoutCarriesTheRecordAndTheDataSize) {
         WaveFormat format;
         uint32_t dataTagAt;
     } cases[] = {
-        {FindFormat(kTagGsm610, 8000, 1), 40},
-        {FindFormat(kTagImaAdpcm, 22050, 2), 40},
-        {FindFormat(kTagMsAdpcm, 8000, 1), 70},
-        {FindFormat(kTagALaw, 8000, 1), 38},
+        {FindFormat(kTagGsm610, 8000, 1), 40},     {FindFormat(kTagImaAdpcm, 22050, 2), 40},
+        {FindFormat(kTagMsAdpcm, 8000, 1), 70},    {FindFormat(kTagALaw, 8000, 1), 38},
         {FindFormat(kTagMpegLayer3, 8000, 1), 50},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(FormatDisplayName(c.format));
-        const std::vector<int16_t> speech = SpeechLike(4000 * c.format.channels, 8000, c.format.channels);
+        const std::vector<int16_t> speech =
+            SpeechLike(4000 * c.format.channels, 8000, c.format.channels);
         ASSERT_TRUE(WriteCompressed(m_path, c.format, speech));
         const std::string file = ReadFile(m_path);
         const std::vector<uint8_t> record = audio::WaveFormatBytes(c.format);
@@ -77,9 +76,9 @@ TEST_F(AcmWaveTest, SeekIsExactInsideBlocks) {
         WaveFormat format;
         Sample tolerance;
     } cases[] = {
-        {FindFormat(kTagGsm610, 8000, 1), 48 * 16},      {FindFormat(kTagImaAdpcm, 8000, 1), 0},
-        {FindFormat(kTagImaAdpcm, 44100, 2), 0},   {FindFormat(kTagMsAdpcm, 11025, 1), 0},
-        {FindFormat(kTagMsAdpcm, 22050, 2), 0},    {FindFormat(kTagMuLaw, 8000, 2), 0},
+        {FindFormat(kTagGsm610, 8000, 1), 48 * 16}, {FindFormat(kTagImaAdpcm, 8000, 1), 0},
+        {FindFormat(kTagImaAdpcm, 44100, 2), 0},    {FindFormat(kTagMsAdpcm, 11025, 1), 0},
+        {FindFormat(kTagMsAdpcm, 22050, 2), 0},     {FindFormat(kTagMuLaw, 8000, 2), 0},
     };
     for (const auto& [format, tolerance] : cases) {
         SCOPED_TRACE(FormatDisplayName(format));
@@ -99,8 +98,9 @@ TEST_F(AcmWaveTest, SeekIsExactInsideBlocks) {
             EXPECT_EQ(source->GetPosition(), at + 700);
             for (int i = 0; i < 700 * channels; ++i) {
                 const int64_t index = int64_t{at} * channels + i;
-                const Sample expected =
-                    index >= 0 && index < static_cast<int64_t>(whole.size()) ? whole[index] * 16 : 0;
+                const Sample expected = index >= 0 && index < static_cast<int64_t>(whole.size())
+                                            ? whole[index] * 16
+                                            : 0;
                 ASSERT_NEAR(got[static_cast<size_t>(i)], expected, tolerance) << "sample " << i;
             }
         }
@@ -156,7 +156,8 @@ TEST_F(AcmWaveTest, FormatsWithoutCodecGiveInvalidStreamsWithReasons) {
     EXPECT_FALSE(std::filesystem::exists(m_path));
 
     // A layer-3 file opens as an invalid source that says why.
-    ASSERT_TRUE(WriteCompressed(m_path, FindFormat(kTagMpegLayer3, 8000, 1), SpeechLike(8000, 8000)));
+    ASSERT_TRUE(
+        WriteCompressed(m_path, FindFormat(kTagMpegLayer3, 8000, 1), SpeechLike(8000, 8000)));
     const AudioSourcePtr mp3 = audio::OpenWaveSource(m_path);
     ASSERT_NE(mp3, nullptr);
     EXPECT_FALSE(mp3->IsValid());

@@ -51,8 +51,8 @@ class SoxPeer : public testing::Test {
         const std::string raw = m_folder.Path("sox-input.raw");
         WriteRaw16(raw, samples);
         return RunProgram({kSox, "-V1", "-D", "-t", "raw", "-r", std::to_string(rate), "-e",
-                           "signed-integer", "-b", "16", "-c", std::to_string(channels), raw,
-                           "-t", "wav", "-e", encoding, wav}) == 0;
+                           "signed-integer", "-b", "16", "-c", std::to_string(channels), raw, "-t",
+                           "wav", "-e", encoding, wav}) == 0;
     }
 
     TestFolder m_folder;
@@ -82,19 +82,21 @@ TEST_F(SoxPeer, G711AgreesOnEverySampleAndEveryCode) {
         const std::string soxCodes = testing_support::ReadFile(codes);
         ASSERT_EQ(soxCodes.size(), every.size());
         for (size_t i = 0; i < every.size(); ++i) {
-            ASSERT_EQ(law.encodeTable()[i], static_cast<uint8_t>(soxCodes[i])) << "sample " << every[i];
+            ASSERT_EQ(law.encodeTable()[i], static_cast<uint8_t>(soxCodes[i]))
+                << "sample " << every[i];
         }
 
         std::string allCodes(256, '\0');
         for (int i = 0; i < 256; ++i) allCodes[static_cast<size_t>(i)] = static_cast<char>(i);
         testing_support::WriteFile(codes, allCodes);
-        ASSERT_EQ(RunProgram({kSox, "-V1", "-t", "raw", "-r", "8000", "-e", law.encoding, "-b", "8",
-                              "-c", "1", codes, "-t", "raw", "-e", "signed-integer", "-b", "16",
-                              raw}),
+        ASSERT_EQ(RunProgram({kSox, "-V1", "-t", "raw", "-r", "8000", "-e", law.encoding,     "-b",
+                              "8",  "-c",  "1",  codes, "-t", "raw",  "-e", "signed-integer", "-b",
+                              "16", raw}),
                   0);
         const std::vector<int16_t> soxSamples = ReadRaw16(raw);
         ASSERT_EQ(soxSamples.size(), 256u);
-        for (int i = 0; i < 256; ++i) EXPECT_EQ(law.decodeTable()[i], soxSamples[static_cast<size_t>(i)]) << "code " << i;
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ(law.decodeTable()[i], soxSamples[static_cast<size_t>(i)]) << "code " << i;
     }
 }
 
@@ -145,9 +147,9 @@ TEST_P(SoxFiles, BothDecodeBothFilesAlike) {
     const std::vector<int16_t> theirsHere = DecodeFile(theirs);
     const std::vector<int16_t> theirsThere = SoxDecode(theirs);
     ASSERT_FALSE(theirsHere.empty()) << "we did not read sox's file";
-    EXPECT_TRUE(theirsHere == theirsThere) << "we decode sox's file otherwise: "
-                                           << theirsThere.size() << " samples there, "
-                                           << theirsHere.size() << " here";
+    EXPECT_TRUE(theirsHere == theirsThere)
+        << "we decode sox's file otherwise: " << theirsThere.size() << " samples there, "
+        << theirsHere.size() << " here";
 
     const double oursSnr = codec_files::SnrDb(speech, oursHere);
     const double theirsSnr = codec_files::SnrDb(speech, theirsThere);
@@ -176,10 +178,12 @@ TEST(Mp3Peer, Mpg123DecodesOurFilesToTheirLength) {
         uint16_t channels;
         int frameSamples;
     };
-    for (const Mp3Case& c : {Mp3Case{8000, 1, 576}, Mp3Case{22050, 2, 576}, Mp3Case{44100, 1, 1152}}) {
+    for (const Mp3Case& c :
+         {Mp3Case{8000, 1, 576}, Mp3Case{22050, 2, 576}, Mp3Case{44100, 1, 1152}}) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz x" + std::to_string(c.channels));
         const int64_t frames = c.rate * 5 / 2;
-        const std::vector<int16_t> speech = SpeechLike(frames, static_cast<int>(c.rate), c.channels);
+        const std::vector<int16_t> speech =
+            SpeechLike(frames, static_cast<int>(c.rate), c.channels);
         const std::string wav = folder.Path("ours.wav");
         ASSERT_TRUE(WriteCompressed(wav, FindFormat(kTagMpegLayer3, c.rate, c.channels), speech));
         std::string decoded;

@@ -116,9 +116,10 @@ TEST(CodecRegistry, EveryOfferedFormatConvertsBothWays) {
         EXPECT_FALSE(WhyNotDecodable(format));
         // One block of the format decodes to what one block of PCM encodes from.
         const size_t block = decoder.stream->SourceBlockBytes();
-        EXPECT_EQ(encoder.stream->Size(decoder.stream->Size(block, SizeQuery::kDestinationForSource),
-                                       SizeQuery::kDestinationForSource),
-                  block);
+        EXPECT_EQ(
+            encoder.stream->Size(decoder.stream->Size(block, SizeQuery::kDestinationForSource),
+                                 SizeQuery::kDestinationForSource),
+            block);
     }
 }
 

@@ -44,8 +44,8 @@ std::string Ima(uint16_t channels, uint16_t blockAlign, uint16_t frames, uint16_
 }
 
 std::string MsTable(uint16_t pairs) {
-    const int16_t standard[7][2] = {{256, 0},   {512, -256}, {0, 0},    {192, 64},
-                                    {240, 0},   {460, -208}, {392, -232}};
+    const int16_t standard[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                    {240, 0}, {460, -208}, {392, -232}};
     std::string table = wb::Le16(pairs);
     for (int i = 0; i < 7; ++i)
         table += wb::Le16(static_cast<uint16_t>(standard[i][0])) +
@@ -88,16 +88,16 @@ std::vector<Case> Cases() {
     return {
         {"IMA block align 0", File(Ima(1, 0, 505), Noise(1000)), kInvalid, "block size 0"},
         {"IMA block align absurd", File(Ima(1, 65535, 505), Noise(1000)), kInvalid, ""},
-        {"IMA block holding more than 8192 frames", File(Ima(1, 4104, 8201), Noise(5000)),
-         kInvalid, "block size 4104"},
+        {"IMA block holding more than 8192 frames", File(Ima(1, 4104, 8201), Noise(5000)), kInvalid,
+         "block size 4104"},
         {"IMA frames per block beyond its block", File(Ima(1, 256, 506), Noise(1000)), kInvalid,
          "frames per block (506)"},
         {"IMA 3-bit", File(Ima(1, 256, 505, 3), Noise(1000)), kInvalid, "3 bits per sample"},
         {"IMA three channels", File(Ima(3, 768, 505), Noise(1000)), kInvalid, "mono or stereo"},
-        {"IMA step index out of range", File(Ima(1, 256, 505), wb::Le16(100) + std::string("\xC8\x00", 2) + Noise(252)),
-         505, ""},
-        {"IMA noise, data not a multiple of the block", File(Ima(1, 256, 505), Noise(256 * 3 + 100)),
-         505 * 3 + 1 + 8 * 24, ""},
+        {"IMA step index out of range",
+         File(Ima(1, 256, 505), wb::Le16(100) + std::string("\xC8\x00", 2) + Noise(252)), 505, ""},
+        {"IMA noise, data not a multiple of the block",
+         File(Ima(1, 256, 505), Noise(256 * 3 + 100)), 505 * 3 + 1 + 8 * 24, ""},
         {"GSM with 64-byte blocks", File(Gsm(64), Noise(640)), kInvalid, "65 bytes, not 64"},
         {"GSM with 160 frames per block", File(Gsm(65, 160), Noise(650)), kInvalid,
          "320 frames, not 160"},
@@ -112,10 +112,10 @@ std::vector<Case> Cases() {
         {"MS ADPCM without extra bytes",
          File(Record(kTagMsAdpcm, 1, 8000, 4096, 256, 4, 0, ""), Noise(512)), kInvalid,
          "coefficient table"},
-        {"MS ADPCM hostile steps and predictor", File(Ms(256, 500, 7), HostileMsBlock(200) + HostileMsBlock(6)),
-         1000, ""},
-        {"A-law block align 0",
-         File(Record(kTagALaw, 1, 8000, 8000, 0, 8, 0, ""), Noise(100)), kInvalid, "8 bits"},
+        {"MS ADPCM hostile steps and predictor",
+         File(Ms(256, 500, 7), HostileMsBlock(200) + HostileMsBlock(6)), 1000, ""},
+        {"A-law block align 0", File(Record(kTagALaw, 1, 8000, 8000, 0, 8, 0, ""), Noise(100)),
+         kInvalid, "8 bits"},
         {"unknown tag", File(Record(0x22, 1, 8000, 1067, 32, 1, 0, ""), Noise(320)), kInvalid,
          "no codec for Format 0x0022"},
         {"MPEG Layer-3", File(Record(kTagMpegLayer3, 1, 8000, 1000, 1, 0, 0, ""), Noise(320)),
@@ -131,7 +131,8 @@ TEST(CompressedMalformed, InvalidWithAReasonOrTheRealDataThenSilence) {
         WriteFile(path, c.bytes);
         const AudioSourcePtr source = audio::OpenWaveSource(path);
         ASSERT_NE(source, nullptr);
-        std::vector<Sample> block(static_cast<size_t>(audio::kMaxBlockFrames) * source->Channels(), 7);
+        std::vector<Sample> block(static_cast<size_t>(audio::kMaxBlockFrames) * source->Channels(),
+                                  7);
         if (c.length == kInvalid) {
             EXPECT_FALSE(source->IsValid());
             EXPECT_NE(audio::InvalidSourceReason(*source).find(c.reason), std::string::npos)

@@ -14,8 +14,8 @@ namespace audio::codec {
 // The block geometry of an ADPCM format: every block holds a fixed number of frames.
 struct AdpcmGeometry {
     int channels = 1;
-    int blockAlign = 0;       // bytes per block
-    int framesPerBlock = 0;   // frames of a whole block
+    int blockAlign = 0;      // bytes per block
+    int framesPerBlock = 0;  // frames of a whole block
 };
 
 // Decodes ADPCM blocks with a block function of the codec; an incomplete last block gives
@@ -28,9 +28,8 @@ class AdpcmDecoder final : public BlockTransform {
     using FramesInPart = std::function<int(size_t bytes)>;
 
     AdpcmDecoder(const AdpcmGeometry& geometry, DecodeBlock decode, FramesInPart framesInPart)
-        : BlockTransform(static_cast<size_t>(geometry.blockAlign), FrameBytes(geometry) *
-                                                                       geometry.framesPerBlock,
-                         true),
+        : BlockTransform(static_cast<size_t>(geometry.blockAlign),
+                         FrameBytes(geometry) * geometry.framesPerBlock, true),
           m_geometry(geometry),
           m_decode(std::move(decode)),
           m_framesInPart(std::move(framesInPart)),
@@ -79,9 +78,9 @@ class AdpcmEncoder final : public BlockTransform {
     using EncodeBlock = std::function<void(const int16_t* in, uint8_t* block, bool reset)>;
 
     AdpcmEncoder(const AdpcmGeometry& geometry, EncodeBlock encode)
-        : BlockTransform(static_cast<size_t>(geometry.framesPerBlock * geometry.channels) *
-                             sizeof(int16_t),
-                         static_cast<size_t>(geometry.blockAlign), true),
+        : BlockTransform(
+              static_cast<size_t>(geometry.framesPerBlock * geometry.channels) * sizeof(int16_t),
+              static_cast<size_t>(geometry.blockAlign), true),
           m_encode(std::move(encode)),
           m_samples(static_cast<size_t>(geometry.framesPerBlock * geometry.channels)) {}
 
@@ -101,7 +100,9 @@ class AdpcmEncoder final : public BlockTransform {
         return OutputBlockBytes();
     }
 
-    size_t TailOutputBytes(size_t bytes) const override { return bytes > 0 ? OutputBlockBytes() : 0; }
+    size_t TailOutputBytes(size_t bytes) const override {
+        return bytes > 0 ? OutputBlockBytes() : 0;
+    }
 
     void Reset() override { m_reset = true; }
 

@@ -22,8 +22,8 @@ const MsAdpcmCodec kMsAdpcm;
 const GsmCodec kGsm;
 const Mp3Codec kMp3;
 
-const std::array<const Codec*, 7> kCodecs = {&kPcm,  &kALaw, &kMuLaw, &kImaAdpcm,
-                                             &kMsAdpcm, &kGsm, &kMp3};
+const std::array<const Codec*, 7> kCodecs = {&kPcm,     &kALaw, &kMuLaw, &kImaAdpcm,
+                                             &kMsAdpcm, &kGsm,  &kMp3};
 
 std::string RateText(uint32_t rate) {
     char text[32];

@@ -59,7 +59,8 @@ OpenedStream OpenConversionStream(const WaveFormat& from, const WaveFormat& to, 
                                                     : codec->MakeEncoder(coded, opened.refusal);
     if (!transform) return opened;
     opened.ok = true;
-    if (!(flags & kStreamOpenQuery)) opened.stream = std::make_unique<ConversionStream>(std::move(transform));
+    if (!(flags & kStreamOpenQuery))
+        opened.stream = std::make_unique<ConversionStream>(std::move(transform));
     return opened;
 }
 

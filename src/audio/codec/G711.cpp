@@ -7,8 +7,8 @@ namespace audio::codec::g711 {
 namespace {
 
 // Upper ends of the eight segments of the magnitude, in the law's own resolution.
-constexpr std::array<int, 8> kALawSegmentEnds = {0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF,
-                                                 0xFFF};
+constexpr std::array<int, 8> kALawSegmentEnds = {0x1F,  0x3F,  0x7F,  0xFF,
+                                                 0x1FF, 0x3FF, 0x7FF, 0xFFF};
 constexpr std::array<int, 8> kMuLawSegmentEnds = {0x3F,  0x7F,  0xFF,  0x1FF,
                                                   0x3FF, 0x7FF, 0xFFF, 0x1FFF};
 // µ-law adds this bias (in 14-bit units) before finding the segment, so that the segments

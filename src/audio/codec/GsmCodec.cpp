@@ -44,8 +44,8 @@ bool Check(const WaveFormat& format, std::string& why) {
     } else if (format.blockAlign != kBlockBytes) {
         why = "GSM 6.10 needs blocks of 65 bytes, not " + std::to_string(format.blockAlign);
     } else if (format.extra.size() >= 2 && LoadLe16(format.extra.data()) != kBlockSamples) {
-        why = "GSM 6.10 blocks hold 320 frames, not " +
-              std::to_string(LoadLe16(format.extra.data()));
+        why =
+            "GSM 6.10 blocks hold 320 frames, not " + std::to_string(LoadLe16(format.extra.data()));
     } else if (format.samplesPerSec == 0) {
         why = "a sample rate of 0";
     } else {

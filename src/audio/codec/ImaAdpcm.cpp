@@ -10,12 +10,12 @@ namespace audio::codec::ima {
 namespace {
 
 constexpr std::array<int16_t, kMaxStepIndex + 1> kSteps = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
     12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 constexpr std::array<int, 8> kIndexChange = {-1, -1, -1, -1, 2, 4, 6, 8};
@@ -33,8 +33,8 @@ struct Channel {
         if (code & 1) difference += step >> 2;
         predictor += (code & 8) ? -difference : difference;
         predictor = std::clamp(predictor, -32768, 32767);
-        stepIndex = std::clamp(stepIndex + kIndexChange[static_cast<size_t>(code & 7)], 0,
-                               kMaxStepIndex);
+        stepIndex =
+            std::clamp(stepIndex + kIndexChange[static_cast<size_t>(code & 7)], 0, kMaxStepIndex);
         return static_cast<int16_t>(predictor);
     }
 
@@ -78,8 +78,8 @@ int FramesInPart(size_t bytes, int channels, int frames) {
     const size_t header = static_cast<size_t>(kHeaderBytesPerChannel * channels);
     if (bytes < header) return 0;
     const size_t groups = (bytes - header) / static_cast<size_t>(kGroupBytesPerChannel * channels);
-    return static_cast<int>(std::min<size_t>(groups * kSamplesPerGroup + 1,
-                                             static_cast<size_t>(frames)));
+    return static_cast<int>(
+        std::min<size_t>(groups * kSamplesPerGroup + 1, static_cast<size_t>(frames)));
 }
 
 void DecodeBlock(const uint8_t* block, int channels, int frames, int16_t* out) {
@@ -101,8 +101,8 @@ void DecodeBlock(const uint8_t* block, int channels, int frames, int16_t* out) {
     }
 }
 
-void EncodeBlock(const int16_t* in, int channels, int frames, int blockAlign,
-                 EncoderState& state, uint8_t* block) {
+void EncodeBlock(const int16_t* in, int channels, int frames, int blockAlign, EncoderState& state,
+                 uint8_t* block) {
     std::memset(block, 0, static_cast<size_t>(blockAlign));
     const size_t stride = static_cast<size_t>(channels);
     uint8_t* groups = block + kHeaderBytesPerChannel * channels;

@@ -31,7 +31,7 @@ struct EncoderState {
 
 // Encodes `frames` frames (FramesPerBlock for the block size) of interleaved 16-bit samples
 // (`channels` 1 or 2) into one block of `blockAlign` bytes; bytes the frames do not fill are 0.
-void EncodeBlock(const int16_t* in, int channels, int frames, int blockAlign,
-                 EncoderState& state, uint8_t* block);
+void EncodeBlock(const int16_t* in, int channels, int frames, int blockAlign, EncoderState& state,
+                 uint8_t* block);
 
 }  // namespace audio::codec::ima

@@ -37,8 +37,8 @@ std::optional<AdpcmGeometry> Geometry(const WaveFormat& format, std::string& why
     int frames = most;
     if (format.extra.size() >= 2) frames = LoadLe16(format.extra.data());
     if (frames < 1 || frames > most) {
-        why = "IMA ADPCM frames per block (" + std::to_string(frames) +
-              ") do not fit its block size";
+        why =
+            "IMA ADPCM frames per block (" + std::to_string(frames) + ") do not fit its block size";
         return std::nullopt;
     }
     return AdpcmGeometry{format.channels, format.blockAlign, frames};

@@ -38,16 +38,20 @@ bool IsLayer3Rate(uint32_t rate) {
 bool IsLayer3BitRate(uint32_t rate, uint32_t kbps) {
     constexpr uint32_t kMpeg1[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     constexpr uint32_t kMpeg2[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-    if (rate >= 32000) return std::find(std::begin(kMpeg1), std::end(kMpeg1), kbps) != std::end(kMpeg1);
+    if (rate >= 32000)
+        return std::find(std::begin(kMpeg1), std::end(kMpeg1), kbps) != std::end(kMpeg1);
     return std::find(std::begin(kMpeg2), std::end(kMpeg2), kbps) != std::end(kMpeg2);
 }
 
 // The bit rates offered for each rate of the chooser.
 std::vector<uint32_t> OfferedBitRates(uint32_t rate, uint16_t channels) {
     std::vector<uint32_t> rates;
-    if (rate <= 11025) rates = {8, 16, 24, 32};
-    else if (rate <= 22050) rates = {16, 24, 32, 48, 56, 64};
-    else rates = {32, 48, 56, 64, 96, 128};
+    if (rate <= 11025)
+        rates = {8, 16, 24, 32};
+    else if (rate <= 22050)
+        rates = {16, 24, 32, 48, 56, 64};
+    else
+        rates = {32, 48, 56, 64, 96, 128};
     // Below 16 kbit/s two channels leave nothing worth hearing.
     if (channels == 2) std::erase_if(rates, [](uint32_t kbps) { return kbps < 16; });
     return rates;
@@ -97,7 +101,9 @@ class Mp3Encoder final : public BlockTransform {
     size_t ConvertTail(const uint8_t* in, size_t bytes, uint8_t* out) override {
         return Encode(in, bytes, out, OutputBlockBytes());
     }
-    size_t TailOutputBytes(size_t bytes) const override { return bytes > 0 ? OutputBlockBytes() : 0; }
+    size_t TailOutputBytes(size_t bytes) const override {
+        return bytes > 0 ? OutputBlockBytes() : 0;
+    }
 
     size_t Flush(uint8_t* out) override {
         if (!m_lame) return 0;
@@ -119,11 +125,10 @@ class Mp3Encoder final : public BlockTransform {
         std::memcpy(m_samples.data(), in, count * sizeof(int16_t));
         const int frames = static_cast<int>(count / static_cast<size_t>(m_channels));
         const int written =
-            m_channels == 1
-                ? lame_encode_buffer(m_lame.get(), m_samples.data(), m_samples.data(), frames,
-                                     out, static_cast<int>(room))
-                : lame_encode_buffer_interleaved(m_lame.get(), m_samples.data(), frames, out,
-                                                 static_cast<int>(room));
+            m_channels == 1 ? lame_encode_buffer(m_lame.get(), m_samples.data(), m_samples.data(),
+                                                 frames, out, static_cast<int>(room))
+                            : lame_encode_buffer_interleaved(m_lame.get(), m_samples.data(), frames,
+                                                             out, static_cast<int>(room));
         return written > 0 ? static_cast<size_t>(written) : 0;
     }
 
@@ -157,9 +162,9 @@ std::vector<WaveFormat> Mp3Codec::Formats() const {
                                   .bitsPerSample = 0,
                                   .extra = std::vector<uint8_t>(kExtraBytes)};
                 uint8_t* extra = format.extra.data();
-                const auto frameBytes = static_cast<uint16_t>(
-                    uint64_t{kbps} * 1000 / 8 * static_cast<uint32_t>(SamplesPerFrame(rate)) /
-                    rate);
+                const auto frameBytes =
+                    static_cast<uint16_t>(uint64_t{kbps} * 1000 / 8 *
+                                          static_cast<uint32_t>(SamplesPerFrame(rate)) / rate);
                 StoreLe16(extra, kLayer3Id);
                 StoreLe32(extra + 2, kPaddingIso);
                 StoreLe16(extra + 6, frameBytes);

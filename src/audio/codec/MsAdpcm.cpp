@@ -151,8 +151,7 @@ void EncodeBlock(const int16_t* in, int channels, int frames, int blockAlign, ui
         Channel start;
         for (int predictor = 0; predictor < static_cast<int>(kStandardCoefficients.size());
              ++predictor) {
-            const int64_t error =
-                EncodeChannel(in, channels, frames, c, predictor, start, nullptr);
+            const int64_t error = EncodeChannel(in, channels, frames, c, predictor, start, nullptr);
             if (error < bestError) {
                 bestError = error;
                 best = predictor;

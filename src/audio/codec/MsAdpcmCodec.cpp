@@ -38,8 +38,7 @@ std::optional<Layout> ReadLayout(const WaveFormat& format, std::string& why) {
     }
     const int most = msadpcm::FramesPerBlock(format.blockAlign, format.channels);
     if (most < 2 || most > kMaxFramesPerBlock) {
-        why = "Microsoft ADPCM block size " + std::to_string(format.blockAlign) +
-              " is not usable";
+        why = "Microsoft ADPCM block size " + std::to_string(format.blockAlign) + " is not usable";
         return std::nullopt;
     }
     if (format.extra.size() < kTableOffset) {
@@ -115,7 +114,7 @@ std::unique_ptr<BlockTransform> MsAdpcmCodec::MakeDecoder(const WaveFormat& form
     return std::make_unique<AdpcmDecoder>(
         layout->geometry,
         [channels, table = std::move(layout->coefficients)](const uint8_t* block, int count,
-                                                             int16_t* out) {
+                                                            int16_t* out) {
             msadpcm::DecodeBlock(block, channels, count, table, out);
         },
         [channels, frames](size_t bytes) {
