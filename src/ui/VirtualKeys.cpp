@@ -73,14 +73,11 @@ uint32_t VirtualKeyFromQt(int qtKey, bool keypad) {
     return 0;
 }
 
-std::optional<KeyMessage> KeyMessageFromEvent(const QKeyEvent& event) {
+std::optional<KeyMessage> KeyMessageFromEvent(const QKeyEvent& event, bool repeat) {
     const uint32_t virtualKey =
         VirtualKeyFromQt(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
     if (virtualKey == 0) return std::nullopt;
     const bool released = event.type() == QEvent::KeyRelease;
-    // A held key repeats as release-and-press pairs here; only its presses repeat in the key
-    // messages, and the one key-up comes when the key is really let go.
-    if (released && event.isAutoRepeat()) return std::nullopt;
     const bool alt = event.modifiers().testFlag(Qt::AltModifier);
     const bool system = alt || virtualKey == kVkF10;
     KeyMessage message;
@@ -92,7 +89,7 @@ std::optional<KeyMessage> KeyMessageFromEvent(const QKeyEvent& event) {
     message.wParam = virtualKey;
     message.lParam = 1;
     if (alt) message.lParam |= kKeyAltDownBit;
-    if (released || event.isAutoRepeat()) message.lParam |= kKeyWasDownBit;
+    if (released || repeat) message.lParam |= kKeyWasDownBit;
     if (released) message.lParam |= kKeyReleasedBit;
     return message;
 }

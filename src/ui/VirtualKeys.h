@@ -56,13 +56,13 @@ uint32_t VirtualKeyFromQt(int qtKey, bool keypad);
 
 // A key event as a key message: kKeyDownMessage/kKeyUpMessage, or the kSysKey… messages while
 // Alt is held and for F10; wParam the virtual-key code; lParam the repeat count 1 with the Alt,
-// auto-repeat and release bits of DialogMessages.h. Nothing for keys without a code, and
-// nothing for the releases of a held key's repeats (only the last release is a key-up).
+// auto-repeat and release bits of DialogMessages.h. `repeat` says that a press repeats a key
+// that is held (HeldKeys decides it). Nothing for keys without a code.
 struct KeyMessage {
     uint32_t message = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
 };
-std::optional<KeyMessage> KeyMessageFromEvent(const QKeyEvent& event);
+std::optional<KeyMessage> KeyMessageFromEvent(const QKeyEvent& event, bool repeat);
 
 }  // namespace ui

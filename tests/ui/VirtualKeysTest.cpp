@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ui/DialogMessages.h"
+#include "ui/HeldKeys.h"
 #include "ui/VirtualKeys.h"
 
 namespace ui_test {
@@ -63,18 +66,65 @@ TEST(VirtualKeysTest, KeyEventsBecomeKeyMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QKeyEvent event(c.type, c.key, c.modifiers, QString(), c.repeat);
-        const auto message = ui::KeyMessageFromEvent(event);
+        const QKeyEvent event(c.type, c.key, c.modifiers);
+        const auto message = ui::KeyMessageFromEvent(event, c.repeat);
         ASSERT_TRUE(message.has_value());
         EXPECT_EQ(message->message, c.message);
         EXPECT_EQ(message->wParam, c.code);
         EXPECT_EQ(message->lParam, c.lParam);
     }
-    EXPECT_FALSE(
-        ui::KeyMessageFromEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier)));
-    // A held key's repeats come as release-and-press pairs; the releases are not key-ups.
     EXPECT_FALSE(ui::KeyMessageFromEvent(
-        QKeyEvent(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, QString(), true)));
+        QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier), false));
+}
+
+// A held key is one press, repeats and one release, whichever way the display repeats it.
+TEST(VirtualKeysTest, HeldKeysTellRepeatsFromNewPresses) {
+    using Kind = ui::HeldKeys::Kind;
+    struct Event {
+        bool press;
+        uint32_t key;
+        bool markedRepeat;
+        Kind expected;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"detectable auto-repeat: presses of a key that is down",
+         {{true, 71, false, Kind::kPress},
+          {true, 71, false, Kind::kRepeat},
+          {true, 71, false, Kind::kRepeat},
+          {false, 71, false, Kind::kRelease},
+          {true, 71, false, Kind::kPress}}},
+        {"release-and-press pairs marked as repeats",
+         {{true, 71, false, Kind::kPress},
+          {false, 71, true, Kind::kRepeatRelease},
+          {true, 71, true, Kind::kRepeat},
+          {false, 71, false, Kind::kRelease}}},
+        {"another key in between",
+         {{true, 71, false, Kind::kPress},
+          {true, 75, false, Kind::kPress},
+          {true, 71, false, Kind::kRepeat},
+          {false, 75, false, Kind::kRelease},
+          {true, 75, false, Kind::kPress}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::HeldKeys keys;
+        for (size_t i = 0; i < c.events.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Event& e = c.events[i];
+            EXPECT_EQ(
+                e.press ? keys.Press(e.key, e.markedRepeat) : keys.Release(e.key, e.markedRepeat),
+                e.expected);
+        }
+    }
+    // Focus went elsewhere while the key was down: its next press is a new one.
+    ui::HeldKeys keys;
+    EXPECT_EQ(keys.Press(71, false), Kind::kPress);
+    keys.Clear();
+    EXPECT_EQ(keys.Press(71, false), Kind::kPress);
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ DeviceProgress WritePiece(snd_pcm_t* pcm, const int16_t* samples, size_t frames)
     }
     if (progress.allHeard) return progress;
     const int result = snd_pcm_delay(pcm, &progress.delay);
-    if (result == -EPIPE) {
+    // Some plugins (the PulseAudio one) report an underrun only through the state, with a
+    // delay that stays where it was: without this the last buffers would never be heard.
+    if (result == -EPIPE || snd_pcm_state(pcm) == SND_PCM_STATE_XRUN) {
         progress.allHeard = true;
         progress.delay = 0;
         snd_pcm_prepare(pcm);
