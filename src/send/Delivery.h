@@ -11,12 +11,14 @@
 namespace send {
 
 // What a delivery step is given: the prepared file (a container or a WAV file in the sender's
-// Sent folder), the recipient, and the number of the user who queued the dictation.
+// Sent folder), the recipient, the number of the user who queued the dictation, and the
+// dictation's name (its info file's "name", which the e-mail names).
 struct DeliveryJob {
     const std::string& file;
     const RecipientRecord& recipient;
     uint32_t userNumber;
     const ItemProgress& item;
+    std::string_view dictationName{};
 };
 
 // One way of handing a prepared file to a typist (e-mail, a folder, a server). A step deletes

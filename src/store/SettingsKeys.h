@@ -66,6 +66,10 @@ inline constexpr std::string_view kHotKeyCommandPrefix = "command";
 
 inline constexpr BoolKey kUseMapi{"email", "usemapi", true};
 inline constexpr TextKey kMailHost{"email", "mailhost"};
+// The secure connection and the login to the mail host; the password lives in a file of its
+// own, readable by the account only.
+inline constexpr BoolKey kMailUseTls{"email", "usetls", false};
+inline constexpr TextKey kMailUser{"email", "mailuser"};
 
 // The installation's users: "count" (an absent list is one entry, user 0) and "user<N>".
 inline constexpr IntKey kUserCount{"users", "count", 1};
