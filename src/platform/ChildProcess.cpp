@@ -34,7 +34,8 @@ std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& 
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     const int status = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -54,8 +55,7 @@ ChildProcess::~ChildProcess() {
     Kill();
 }
 
-bool ChildProcess::WriteInput(const char* data, size_t length, int stallMs,
-                              const StopQuery& stop) {
+bool ChildProcess::WriteInput(const char* data, size_t length, int stallMs, const StopQuery& stop) {
     while (length > 0) {
         if (!m_input) return false;
         const ssize_t sent = ::send(m_input.Get(), data, length, MSG_NOSIGNAL);

@@ -19,10 +19,10 @@ EmailDelivery::EmailDelivery(std::string dataFolder, std::string settingsFile,
 
 SendResult EmailDelivery::Deliver(const DeliveryJob& job) {
     const std::string userFile = store::UserRecordFor(m_dataFolder, job.userNumber).userFile;
-    const std::string authorName = store::ReadText(userFile, store::user_dat::kName.section,
-                                                   store::user_dat::kName.key);
-    const std::string authorEmail = store::ReadText(userFile, store::user_dat::kEmail.section,
-                                                    store::user_dat::kEmail.key);
+    const std::string authorName =
+        store::ReadText(userFile, store::user_dat::kName.section, store::user_dat::kName.key);
+    const std::string authorEmail =
+        store::ReadText(userFile, store::user_dat::kEmail.section, store::user_dat::kEmail.key);
     const std::string body =
         DictationMailBody(std::string(job.dictationName), authorName, authorEmail);
     const EmailSettings settings = ReadEmailSettings(m_settingsFile, m_dataFolder);

@@ -38,11 +38,12 @@ bool WriteEmailSettings(const std::string& settingsFile, const std::string& data
     written = store::WriteBool(settingsFile, keys::kMailUseTls.section, keys::kMailUseTls.key,
                                settings.useTls) &&
               written;
-    written =
-        store::WriteText(settingsFile, keys::kMailUser.section, keys::kMailUser.key, settings.user) &&
-        written;
-    written = platform::ReplacePrivateFileContents(MailPasswordFile(dataFolder), settings.password) &&
+    written = store::WriteText(settingsFile, keys::kMailUser.section, keys::kMailUser.key,
+                               settings.user) &&
               written;
+    written =
+        platform::ReplacePrivateFileContents(MailPasswordFile(dataFolder), settings.password) &&
+        written;
     return written;
 }
 

@@ -12,7 +12,7 @@ struct EmailSettings {
     bool useMapi = true;  // hand mail to the local mail agent instead of the mail host
     std::string mailHost{};
     bool useTls = false;  // "Use a secure connection (TLS)"
-    std::string user{};     // empty: no login
+    std::string user{};   // empty: no login
     std::string password{};
 };
 

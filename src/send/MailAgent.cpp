@@ -18,7 +18,8 @@ namespace {
 constexpr std::string_view kAgentName = "sendmail";
 
 bool IsExecutableFile(const std::string& path) {
-    return !path.empty() && ::access(path.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(path);
+    return !path.empty() && ::access(path.c_str(), X_OK) == 0 &&
+           std::filesystem::is_regular_file(path);
 }
 
 // Feeds the message into the agent's input.
@@ -57,7 +58,8 @@ std::optional<std::string> FindMailAgent(const MailAgentSearch& search) {
 }
 
 std::string AgentRecipient(const std::string& address) {
-    if (address.size() > 5 && (address.compare(0, 5, "SMTP:") == 0 || address.compare(0, 5, "smtp:") == 0))
+    if (address.size() > 5 &&
+        (address.compare(0, 5, "SMTP:") == 0 || address.compare(0, 5, "smtp:") == 0))
         return address.substr(5);
     return address;
 }

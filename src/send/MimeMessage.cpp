@@ -92,8 +92,7 @@ std::string MultipartOpening(const std::string& boundary) {
 }
 
 std::string AttachmentPartHeader(const std::string& boundary, const std::string& fileName) {
-    return "\r\n--" + boundary + "\r\nContent-Type: application/octet-stream; name=\"" +
-           fileName +
+    return "\r\n--" + boundary + "\r\nContent-Type: application/octet-stream; name=\"" + fileName +
            "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; "
            "filename=\"" +
            fileName + "\"\r\n\r\n";

@@ -60,8 +60,9 @@ bool HoldConversation(SmtpConnection& connection, const ProgressSpan& progress,
             case SmtpAction::Kind::kSendCommand: {
                 if (action.kind == SmtpAction::Kind::kSendCommand) {
                     if (options.transcript)
-                        options.transcript->Sent(action.secret ? std::string_view("(login hidden)\r\n")
-                                                               : std::string_view(action.command));
+                        options.transcript->Sent(action.secret
+                                                     ? std::string_view("(login hidden)\r\n")
+                                                     : std::string_view(action.command));
                     // A command that did not go shows as a missing reply.
                     (void)connection.SendAll(action.command);
                 }
@@ -73,7 +74,8 @@ bool HoldConversation(SmtpConnection& connection, const ProgressSpan& progress,
             case SmtpAction::Kind::kStartTls: {
                 std::string failure;
                 const bool secured = connection.StartTls(host.name, options.trustFile, &failure);
-                Note(options, secured ? "secure connection made" : "no secure connection: " + failure);
+                Note(options,
+                     secured ? "secure connection made" : "no secure connection: " + failure);
                 action = conversation.OnTlsStarted(secured, failure);
                 break;
             }
@@ -100,7 +102,8 @@ bool Deliver(const ProgressSpan& progress, const MailMessage& message, const Smt
     const platform::StopQuery stop = [&progress] { return progress.StopRequested(); };
     const std::optional<MailHostAddress> host = ParseMailHost(message.host);
     std::vector<platform::NetAddress> addresses;
-    if (host) addresses = platform::ResolveHost(host->name, host->port, options.timeouts.resolveMs, stop);
+    if (host)
+        addresses = platform::ResolveHost(host->name, host->port, options.timeouts.resolveMs, stop);
     progress.Report(0.05);
     if (addresses.empty()) {
         progress.ReportError(mail_text::kCannotResolve);
@@ -153,7 +156,8 @@ std::optional<MailHostAddress> ParseMailHost(std::string_view text) {
         }
     } else {
         const size_t colon = text.find(':');
-        if (colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
+        if (colon != std::string_view::npos &&
+            text.find(':', colon + 1) == std::string_view::npos) {
             address.name = text.substr(0, colon);
             portText = text.substr(colon + 1);
         } else {
@@ -163,7 +167,8 @@ std::optional<MailHostAddress> ParseMailHost(std::string_view text) {
     if (address.name.empty()) return std::nullopt;
     if (!portText.empty() || text.ends_with(':')) {
         unsigned port = 0;
-        const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        const auto [end, ec] =
+            std::from_chars(portText.data(), portText.data() + portText.size(), port);
         if (ec != std::errc() || end != portText.data() + portText.size() || port == 0 ||
             port > 65535)
             return std::nullopt;

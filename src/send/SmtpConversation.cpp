@@ -43,20 +43,34 @@ SmtpAction SmtpConversation::Start() {
 
 SmtpAction SmtpConversation::OnReply(const SmtpReply& reply) {
     switch (m_state) {
-        case State::kGreeting: return OnGreeting(reply);
-        case State::kHelo: return OnHelo(reply);
-        case State::kEhlo: return OnEhlo(reply);
-        case State::kStartTls: return OnStartTls(reply);
-        case State::kAuthPlain: return OnAuthPlain(reply);
-        case State::kAuthLogin: return OnAuthLogin(reply);
-        case State::kAuthUser: return OnAuthUser(reply);
-        case State::kAuthPassword: return OnAuthPassword(reply);
-        case State::kMailFrom: return OnMailFrom(reply);
-        case State::kRcptTo: return OnRcptTo(reply);
-        case State::kData: return OnData(reply);
-        case State::kTerminator: return OnTerminator(reply);
-        case State::kQuit: return Finish();  // whatever the server says
-        default: return Finish();            // a reply nobody asked for
+        case State::kGreeting:
+            return OnGreeting(reply);
+        case State::kHelo:
+            return OnHelo(reply);
+        case State::kEhlo:
+            return OnEhlo(reply);
+        case State::kStartTls:
+            return OnStartTls(reply);
+        case State::kAuthPlain:
+            return OnAuthPlain(reply);
+        case State::kAuthLogin:
+            return OnAuthLogin(reply);
+        case State::kAuthUser:
+            return OnAuthUser(reply);
+        case State::kAuthPassword:
+            return OnAuthPassword(reply);
+        case State::kMailFrom:
+            return OnMailFrom(reply);
+        case State::kRcptTo:
+            return OnRcptTo(reply);
+        case State::kData:
+            return OnData(reply);
+        case State::kTerminator:
+            return OnTerminator(reply);
+        case State::kQuit:
+            return Finish();  // whatever the server says
+        default:
+            return Finish();  // a reply nobody asked for
     }
 }
 

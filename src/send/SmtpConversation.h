@@ -34,8 +34,8 @@ struct SmtpAction {
     };
     Kind kind = Kind::kFinish;
     std::string command{};  // the bytes to send, line end included
-    bool secret = false;   // the command carries a password: never show it
-    double progress = -1;  // when ≥ 0, the step's progress to report before acting
+    bool secret = false;    // the command carries a password: never show it
+    double progress = -1;   // when ≥ 0, the step's progress to report before acting
 };
 
 // The mail dialogue as a state machine: it is told each reply and answers with what to send,

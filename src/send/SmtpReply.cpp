@@ -38,7 +38,8 @@ void SmtpReplyReader::Feed(std::string_view bytes) {
 void SmtpReplyReader::EndLine() {
     if (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
     const SmtpLineStart start = ParseSmtpLineStart(m_line);
-    if (m_current.lines.size() < kMaxLines) m_current.lines.push_back(m_line.substr(start.textOffset));
+    if (m_current.lines.size() < kMaxLines)
+        m_current.lines.push_back(m_line.substr(start.textOffset));
     m_line.clear();
     m_lineBytes = 0;
     if (start.continues) return;

@@ -47,10 +47,9 @@ std::unique_ptr<TlsSession> TlsSession::Create(const std::string& hostName,
     }
     SSL_CTX_set_min_proto_version(handles->context, TLS1_2_VERSION);
     SSL_CTX_set_verify(handles->context, SSL_VERIFY_PEER, nullptr);
-    const int trusted =
-        trustFile.empty()
-            ? SSL_CTX_set_default_verify_paths(handles->context)
-            : SSL_CTX_load_verify_locations(handles->context, trustFile.c_str(), nullptr);
+    const int trusted = trustFile.empty() ? SSL_CTX_set_default_verify_paths(handles->context)
+                                          : SSL_CTX_load_verify_locations(
+                                                handles->context, trustFile.c_str(), nullptr);
     if (trusted != 1) {
         *error = "no trusted certificates";
         return nullptr;
@@ -112,9 +111,12 @@ TlsSession::Status TlsSession::Read(char* buffer, size_t capacity, size_t* got) 
 TlsSession::Status TlsSession::Failed(int result) {
     switch (SSL_get_error(m_handles->ssl, result)) {
         case SSL_ERROR_WANT_READ:
-        case SSL_ERROR_WANT_WRITE: return Status::kWantInput;
-        case SSL_ERROR_ZERO_RETURN: return Status::kClosed;
-        default: break;
+        case SSL_ERROR_WANT_WRITE:
+            return Status::kWantInput;
+        case SSL_ERROR_ZERO_RETURN:
+            return Status::kClosed;
+        default:
+            break;
     }
     const long verified = SSL_get_verify_result(m_handles->ssl);
     if (verified != X509_V_OK) {

@@ -63,7 +63,8 @@ class EmailDeliveryTest : public testing::Test {
         WriteFile(m_file, m_bytes);
         m_recipient.email = "typist@example.net";
         std::filesystem::create_directories(m_folder.Path("bin"));
-        m_options.agentSearch = send::MailAgentSearch{.path = m_folder.Path("bin"), .fixedPlaces = {}};
+        m_options.agentSearch =
+            send::MailAgentSearch{.path = m_folder.Path("bin"), .fixedPlaces = {}};
         m_options.agentTimeouts = send::MailAgentTimeouts{.stallMs = 500, .exitMs = 500};
     }
 
@@ -110,8 +111,9 @@ TEST_F(EmailDeliveryTest, TheLocalMailAgentGetsTheMessageWithItsAttachment) {
 
     const std::string input = ReadFile(AgentFile("input"));
     EXPECT_EQ(input.find('\r'), std::string::npos);
-    EXPECT_TRUE(input.starts_with("MIME-Version: 1.0\nFrom: ann@example.org\nTo: typist@example.net\n"
-                                  "Subject: Orvane Dictation\n"))
+    EXPECT_TRUE(
+        input.starts_with("MIME-Version: 1.0\nFrom: ann@example.org\nTo: typist@example.net\n"
+                          "Subject: Orvane Dictation\n"))
         << input.substr(0, 200);
     MailPeer parse({"parse", AgentFile("input"), m_folder.Path()});
     ASSERT_EQ(parse.FirstLine(), "ready");
@@ -201,16 +203,19 @@ TEST_F(EmailDeliveryTest, AnAddressWithALineBreakNeverReachesAnyone) {
     WriteFile(m_file, m_bytes);
     m_services.errors.clear();
     ASSERT_TRUE(store::WriteBool(m_settings, keys::kUseMapi.section, keys::kUseMapi.key, false));
-    ASSERT_TRUE(store::WriteText(m_settings, keys::kMailHost.section, keys::kMailHost.key,
-                                 "127.0.0.1:25"));
+    ASSERT_TRUE(
+        store::WriteText(m_settings, keys::kMailHost.section, keys::kMailHost.key, "127.0.0.1:25"));
     EXPECT_EQ(Deliver(), SendResult::kFailed);
     EXPECT_EQ(m_services.errors, std::vector<std::string>{std::string(text::kRcptToRefused)});
     EXPECT_FALSE(std::filesystem::exists(m_file));
 }
 
 TEST_F(EmailDeliveryTest, TheMailPasswordIsPrivateToTheAccount) {
-    send::EmailSettings settings{.useMapi = false, .mailHost = "mail.example.org:587",
-                                 .useTls = true, .user = "ann", .password = "pa55 word"};
+    send::EmailSettings settings{.useMapi = false,
+                                 .mailHost = "mail.example.org:587",
+                                 .useTls = true,
+                                 .user = "ann",
+                                 .password = "pa55 word"};
     ASSERT_TRUE(send::WriteEmailSettings(m_settings, m_data, settings));
     struct stat status {};
     ASSERT_EQ(::stat(send::MailPasswordFile(m_data).c_str(), &status), 0);

@@ -23,7 +23,8 @@ inline constexpr const char* kPython = "/usr/bin/python3";
 // Whether the mail peers can run here; the reason when not.
 inline std::string PeerUnavailableReason() {
     if (::access(kPython, X_OK) != 0) return "no /usr/bin/python3";
-    const std::string check = std::string(kPython) + " -c 'import aiosmtpd, cryptography' 2>/dev/null";
+    const std::string check =
+        std::string(kPython) + " -c 'import aiosmtpd, cryptography' 2>/dev/null";
     if (std::system(check.c_str()) != 0) return "python3-aiosmtpd or python3-openssl missing";
     return {};
 }

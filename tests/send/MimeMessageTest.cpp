@@ -21,8 +21,8 @@ using testing_support::WriteFile;
 
 std::string EncodeLines(const std::string& bytes) {
     std::string out(send::Base64LinesSize(bytes.size()), '?');
-    const size_t written = send::EncodeBase64Lines(
-        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out.data());
+    const size_t written = send::EncodeBase64Lines(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                   bytes.size(), out.data());
     EXPECT_EQ(written, out.size());
     return out;
 }
@@ -94,13 +94,13 @@ TEST(MimeMessage, AWholeMessageWithAnAttachment) {
     TestFolder folder;
     WriteFile(folder.Path("dct00001-00002.dct"), "RIFF");
     WriteFile(folder.Path("empty.dct"), "");
-    send::MailMessage message{.to = "t@y",
-                              .from = "a@x",
-                              .subject = "S",
-                              .body = "gc0p4Jq0M2Yt08jU534c0",
-                              .attachments = {folder.Path("dct00001-00002.dct"),
-                                              folder.Path("empty.dct")},
-                              .host = "mail"};
+    send::MailMessage message{
+        .to = "t@y",
+        .from = "a@x",
+        .subject = "S",
+        .body = "gc0p4Jq0M2Yt08jU534c0",
+        .attachments = {folder.Path("dct00001-00002.dct"), folder.Path("empty.dct")},
+        .host = "mail"};
     send::StringOutput output;
     std::vector<double> progress;
     ASSERT_EQ(send::WriteMailMessage(message, output, [&](double p) { progress.push_back(p); }),
@@ -130,12 +130,8 @@ TEST(MessageOutput, DotsThatBeginALineAreDoubledWhereverTheTextIsCut) {
         std::string out;
     };
     const Case cases[] = {
-        {"a\r\n.b", "a\r\n..b"},
-        {".first", "..first"},
-        {"a\r\n.\r\n.", "a\r\n..\r\n.."},
-        {"a.b\n.c\r.d", "a.b\n.c\r.d"},
-        {"\r\n..", "\r\n..."},
-        {"x\r\n", "x\r\n"},
+        {"a\r\n.b", "a\r\n..b"},        {".first", "..first"}, {"a\r\n.\r\n.", "a\r\n..\r\n.."},
+        {"a.b\n.c\r.d", "a.b\n.c\r.d"}, {"\r\n..", "\r\n..."}, {"x\r\n", "x\r\n"},
     };
     for (const Case& c : cases) {
         for (size_t piece = 1; piece <= c.in.size(); ++piece) {
@@ -215,15 +211,22 @@ TEST(MailHost, SecurityFollowsPortTlsSettingAndLogin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
-        send::EmailSettings settings{.useMapi = false, .mailHost = c.host, .useTls = c.useTls,
-                                     .user = c.user, .password = ""};
+        send::EmailSettings settings{.useMapi = false,
+                                     .mailHost = c.host,
+                                     .useTls = c.useTls,
+                                     .user = c.user,
+                                     .password = ""};
         EXPECT_EQ(send::SecurityFor(settings), c.security);
     }
 }
 
 TEST(MailMessage, LineBreaksAndNulsInAddressesAndNamesAreRefused) {
-    const send::MailMessage good{.to = "t@y", .from = "a@x", .subject = "S", .body = "b\r\n",
-                                 .attachments = {"/tmp/x.dct"}, .host = "mail"};
+    const send::MailMessage good{.to = "t@y",
+                                 .from = "a@x",
+                                 .subject = "S",
+                                 .body = "b\r\n",
+                                 .attachments = {"/tmp/x.dct"},
+                                 .host = "mail"};
     EXPECT_TRUE(send::HasSafeMailFields(good));
     const std::string bad[] = {"t@y\r\nRCPT TO:<evil@z>", "t@y\n", std::string("t@y\0x", 5),
                                "a\rb"};
@@ -231,11 +234,10 @@ TEST(MailMessage, LineBreaksAndNulsInAddressesAndNamesAreRefused) {
         SCOPED_TRACE(text);
         for (int field = 0; field < 4; ++field) {
             send::MailMessage message = good;
-            (field == 0 ? message.to
-                        : field == 1 ? message.from
-                        : field == 2 ? message.host
-                                     : message.attachments[0]) =
-                field == 3 ? "/tmp/" + text : text;
+            (field == 0   ? message.to
+             : field == 1 ? message.from
+             : field == 2 ? message.host
+                          : message.attachments[0]) = field == 3 ? "/tmp/" + text : text;
             EXPECT_FALSE(send::HasSafeMailFields(message)) << field;
         }
     }

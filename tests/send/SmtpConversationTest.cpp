@@ -46,8 +46,8 @@ constexpr int kNoStop = -1;
 // `replies`: one entry per reply the server gives, lines separated by "|"; "" is no reply. A
 // stop is asked for once `stopAfter` replies have been given; `tlsWorks` is what the secure
 // connection does when asked.
-Played Play(SmtpEnvelope envelope, const std::vector<std::string>& replies,
-            int stopAfter = kNoStop, bool tlsWorks = true, bool attachmentReadable = true) {
+Played Play(SmtpEnvelope envelope, const std::vector<std::string>& replies, int stopAfter = kNoStop,
+            bool tlsWorks = true, bool attachmentReadable = true) {
     Played played;
     size_t next = 0;
     SmtpConversation conversation(std::move(envelope), [&] {
@@ -70,14 +70,16 @@ Played Play(SmtpEnvelope envelope, const std::vector<std::string>& replies,
             }
             case Kind::kStartTls:
                 played.transcript.push_back("<tls>");
-                action = conversation.OnTlsStarted(tlsWorks, tlsWorks ? "" : "self-signed certificate");
+                action =
+                    conversation.OnTlsStarted(tlsWorks, tlsWorks ? "" : "self-signed certificate");
                 break;
             case Kind::kSendMessage:
                 played.transcript.push_back("<message>");
                 action = attachmentReadable ? conversation.OnMessageSent()
                                             : conversation.OnMessageUnreadable();
                 break;
-            case Kind::kFinish: break;
+            case Kind::kFinish:
+                break;
         }
     }
     played.succeeded = conversation.Succeeded();
@@ -86,11 +88,13 @@ Played Play(SmtpEnvelope envelope, const std::vector<std::string>& replies,
 }
 
 SmtpEnvelope Plain() {
-    return SmtpEnvelope{.localName = "desk", .from = "author@example.org", .to = "typist@example.net"};
+    return SmtpEnvelope{
+        .localName = "desk", .from = "author@example.org", .to = "typist@example.net"};
 }
 
-const std::vector<std::string> kAccepting = {"220 mail.example ready", "250 hello", "250 ok",
-                                             "250 ok", "354 go ahead", "250 queued", "221 bye"};
+const std::vector<std::string> kAccepting = {
+    "220 mail.example ready", "250 hello",  "250 ok", "250 ok",
+    "354 go ahead",           "250 queued", "221 bye"};
 
 TEST(SmtpConversation, TheDialogueSendsTheCommandsInOrder) {
     const Played played = Play(Plain(), kAccepting);
@@ -117,7 +121,8 @@ TEST(SmtpConversation, EveryRefusalEndsWithItsTextAndWithoutQuit) {
         {{"220 hi", "250 hello", "250 ok", "550 no such user"}, text::kRcptToRefused, 3},
         {{"220 hi", "250 hello", "250 ok", "250 ok", "503 no"}, text::kDataRefused, 4},
         {{"220 hi", "250 hello", "250 ok", "250 ok", "354 go", "552 too big"},
-         text::kTerminatorRefused, 5},
+         text::kTerminatorRefused,
+         5},
         {{"220 hi", "250 hello", "250 ok", "250 ok", "354 go", ""}, text::kTerminatorRefused, 5},
     };
     for (const Case& c : cases) {
@@ -189,19 +194,19 @@ TEST(SmtpConversation, StartTlsGreetsAgainAndLogsInWithPlainWhenOffered) {
                              "250-mail.example|250-AUTH LOGIN PLAIN|250 HELP", "235 welcome",
                              "250 ok", "250 ok", "354 go", "250 queued", "221 bye"});
     EXPECT_TRUE(played.succeeded) << played.failure;
-    EXPECT_EQ(played.transcript,
-              (std::vector<std::string>{"C: EHLO desk", "C: STARTTLS", "<tls>", "C: EHLO desk",
-                                        "C: (secret) AUTH PLAIN AGJvYgBzM2NyZXQ=",
-                                        "C: MAIL FROM:<author@example.org>",
-                                        "C: RCPT TO:<typist@example.net>", "C: DATA", "<message>",
-                                        "C: \r\n.", "C: QUIT"}));
+    EXPECT_EQ(
+        played.transcript,
+        (std::vector<std::string>{
+            "C: EHLO desk", "C: STARTTLS", "<tls>", "C: EHLO desk",
+            "C: (secret) AUTH PLAIN AGJvYgBzM2NyZXQ=", "C: MAIL FROM:<author@example.org>",
+            "C: RCPT TO:<typist@example.net>", "C: DATA", "<message>", "C: \r\n.", "C: QUIT"}));
 }
 
 TEST(SmtpConversation, LoginIsUsedWhenPlainIsNot) {
-    const Played played = Play(Secure("bob"), {"220 hi", "250-x|250 STARTTLS", "220 go",
-                                               "250-x|250-AUTH=LOGIN", "334 VXNlcm5hbWU6",
-                                               "334 UGFzc3dvcmQ6", "235 ok", "250 ok", "250 ok",
-                                               "354 go", "250 queued", "221 bye"});
+    const Played played =
+        Play(Secure("bob"),
+             {"220 hi", "250-x|250 STARTTLS", "220 go", "250-x|250-AUTH=LOGIN", "334 VXNlcm5hbWU6",
+              "334 UGFzc3dvcmQ6", "235 ok", "250 ok", "250 ok", "354 go", "250 queued", "221 bye"});
     EXPECT_TRUE(played.succeeded) << played.failure;
     EXPECT_EQ(played.transcript.at(4), "C: AUTH LOGIN");
     EXPECT_EQ(played.transcript.at(5), "C: Ym9i");
@@ -218,14 +223,31 @@ TEST(SmtpConversation, SecureConnectionFailures) {
     };
     const std::string ehloTls = "250-x|250 STARTTLS";
     const Case cases[] = {
-        {"not offered", "", {"220 hi", "250-x|250 SIZE 10"}, true, std::string(text::kStartTlsRefused)},
-        {"refused", "", {"220 hi", ehloTls, "454 not now"}, true, std::string(text::kStartTlsRefused)},
-        {"handshake", "", {"220 hi", ehloTls, "220 go"}, false,
+        {"not offered",
+         "",
+         {"220 hi", "250-x|250 SIZE 10"},
+         true,
+         std::string(text::kStartTlsRefused)},
+        {"refused",
+         "",
+         {"220 hi", ehloTls, "454 not now"},
+         true,
+         std::string(text::kStartTlsRefused)},
+        {"handshake",
+         "",
+         {"220 hi", ehloTls, "220 go"},
+         false,
          std::string(text::kSecureConnectionFailed) + " (self-signed certificate)"},
-        {"no mechanism", "bob", {"220 hi", ehloTls, "220 go", "250-x|250 AUTH CRAM-MD5"}, true,
+        {"no mechanism",
+         "bob",
+         {"220 hi", ehloTls, "220 go", "250-x|250 AUTH CRAM-MD5"},
+         true,
          std::string(text::kAuthUnavailable)},
-        {"wrong password", "bob", {"220 hi", ehloTls, "220 go", "250-x|250 AUTH PLAIN", "535 no"},
-         true, std::string(text::kLoginRefused)},
+        {"wrong password",
+         "bob",
+         {"220 hi", ehloTls, "220 go", "250-x|250 AUTH PLAIN", "535 no"},
+         true,
+         std::string(text::kLoginRefused)},
         {"EHLO refused", "", {"220 hi", "502 no"}, true, std::string(text::kHeloRefused)},
     };
     for (const Case& c : cases) {

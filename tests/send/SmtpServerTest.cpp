@@ -91,7 +91,9 @@ class MailServer : public testing::Test {
         return peer;
     }
     std::string Transcript() const { return m_folder.Path("transcript"); }
-    std::string Host(const MailPeer& peer) const { return "127.0.0.1:" + std::to_string(peer.Port()); }
+    std::string Host(const MailPeer& peer) const {
+        return "127.0.0.1:" + std::to_string(peer.Port());
+    }
 
     TestFolder m_folder;
     MailServices m_services;
@@ -103,8 +105,8 @@ TEST_F(MailServer, AMessageWithItsAttachmentArrivesWholeAtARealServer) {
     MailPeer sink({"sink", m_folder.Path()});
     ASSERT_NE(sink.Port(), 0) << sink.FirstLine();
 
-    const SendResult result =
-        Send(Message("localhost:" + std::to_string(sink.Port()), m_folder.Path("dct00001-00002.dct")));
+    const SendResult result = Send(
+        Message("localhost:" + std::to_string(sink.Port()), m_folder.Path("dct00001-00002.dct")));
     EXPECT_EQ(result, SendResult::kSent);
     EXPECT_TRUE(m_services.errors.empty()) << m_services.errors.front();
     ASSERT_TRUE(WaitForFile(m_folder.Path("message-1.fields")));
@@ -143,10 +145,10 @@ TEST_F(MailServer, AnIpv6OnlyServerIsReached) {
 
 TEST_F(MailServer, TheConversationIsExactlyTheExpectedOne) {
     WriteFile(m_folder.Path("a.dct"), "RIFF");
-    const auto peer = Script({"send 220-mail.example ESMTP", "send 220 ", "expect",
-                              "send 250 hello", "expect", "send 250 ok", "expect",
-                              "send 251 forwarding", "expect", "send 354 go ahead", "data",
-                              "send 250 queued", "expect", "send 221 bye", "stall"});
+    const auto peer =
+        Script({"send 220-mail.example ESMTP", "send 220 ", "expect", "send 250 hello", "expect",
+                "send 250 ok", "expect", "send 251 forwarding", "expect", "send 354 go ahead",
+                "data", "send 250 queued", "expect", "send 221 bye", "stall"});
     EXPECT_EQ(Send(Message(Host(*peer), m_folder.Path("a.dct"))), SendResult::kSent);
     EXPECT_TRUE(m_services.errors.empty()) << m_services.errors.front();
     ASSERT_TRUE(WaitForFile(Transcript() + ".data"));
@@ -155,12 +157,17 @@ TEST_F(MailServer, TheConversationIsExactlyTheExpectedOne) {
     EXPECT_EQ(ReadFile(Transcript() + ".data"),
               "MIME-Version: 1.0\r\nFrom: author@example.org\r\nTo: typist@example.net\r\n"
               "Subject: Orvane Dictation\r\nX-Mailer: Brellum Software https://orvane.example/\r\n"
-              "Content-Type: multipart/mixed; boundary=" + b + "\r\n\r\n--" + b + "\r\n"
-              "Content-Type: text/plain\r\n\r\nFile: Letter\r\n..starts with a dot\r\nEnd\r\n"
-              "--" + b + "\r\nContent-Type: application/octet-stream; name=\"a.dct\"\r\n"
-              "Content-Transfer-Encoding: base64\r\n"
-              "Content-Disposition: attachment; filename=\"a.dct\"\r\n\r\nUklGRg==\r\n\r\n"
-              "--" + b + "--\r\n\r\n");
+              "Content-Type: multipart/mixed; boundary=" +
+                  b + "\r\n\r\n--" + b +
+                  "\r\n"
+                  "Content-Type: text/plain\r\n\r\nFile: Letter\r\n..starts with a dot\r\nEnd\r\n"
+                  "--" +
+                  b +
+                  "\r\nContent-Type: application/octet-stream; name=\"a.dct\"\r\n"
+                  "Content-Transfer-Encoding: base64\r\n"
+                  "Content-Disposition: attachment; filename=\"a.dct\"\r\n\r\nUklGRg==\r\n\r\n"
+                  "--" +
+                  b + "--\r\n\r\n");
     EXPECT_TRUE(WaitForFile(Transcript()));
     const std::string transcript = ReadFile(Transcript());
     EXPECT_EQ(transcript.substr(0, transcript.find("<data")),
@@ -190,7 +197,8 @@ TEST_F(MailServer, EveryRefusalReachesTheAuthorWithItsText) {
         {"RCPT TO", Steps({"expect", "send 250 ok", "expect", "send 550 unknown", "stall"}),
          text::kRcptToRefused},
         {"DATA",
-         Steps({"expect", "send 250 ok", "expect", "send 250 ok", "expect", "send 554 no", "stall"}),
+         Steps(
+             {"expect", "send 250 ok", "expect", "send 250 ok", "expect", "send 554 no", "stall"}),
          text::kDataRefused},
         {"terminator",
          Steps({"expect", "send 250 ok", "expect", "send 250 ok", "expect", "send 354 go", "data",
@@ -276,7 +284,8 @@ TEST_F(MailServer, AStallingServerIsGivenUpAfterTheTimeOut) {
         std::filesystem::remove(Transcript());
         const auto peer = Script(c.steps);
         const auto start = Clock::now();
-        EXPECT_EQ(Send(Message(Host(*peer), m_folder.Path("big.dct")), options), SendResult::kFailed);
+        EXPECT_EQ(Send(Message(Host(*peer), m_folder.Path("big.dct")), options),
+                  SendResult::kFailed);
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
         EXPECT_EQ(m_services.errors, std::vector<std::string>{std::string(c.text)});
     }
@@ -309,8 +318,8 @@ TEST_F(MailServer, AStopEndsEveryWait) {
             stoppedAt = Clock::now();
             return true;
         };
-        const SendResult result = send::SendSmtpMail(send::ProgressSpan(services, 0, 1),
-                                                     Message(Host(*peer), m_folder.Path("big.dct")));
+        const SendResult result = send::SendSmtpMail(
+            send::ProgressSpan(services, 0, 1), Message(Host(*peer), m_folder.Path("big.dct")));
         EXPECT_EQ(result, SendResult::kStopped);
         EXPECT_LT(Clock::now() - stoppedAt, std::chrono::seconds(2));
     }

@@ -133,7 +133,7 @@ def run_sink(args):
     def authenticator(server, session, envelope, mechanism, data):
         ok = auth is not None and data.login.decode() == auth[0] and \
             data.password.decode() == auth[1]
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)
 
     def factory():
         options = {}

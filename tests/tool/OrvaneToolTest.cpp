@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "send/LoopbackSockets.h"
+#include "send/MailPeer.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -375,6 +379,32 @@ TEST_F(OrvaneTool, RecordsAndPlaysThroughAlsa) {
     ASSERT_EQ(Run("play '" + wave + "' --device " + outNumber + " --speed slow").status, 0);
     EXPECT_NEAR(static_cast<double>(frames()), 2.0 * recorded, 8192 + 100);
     EXPECT_EQ(Run("play '" + wave + "' --device 99").status, 1);
+}
+
+TEST_F(OrvaneTool, MailTestSendsAShortMessageOrSaysWhyNot) {
+    const std::string reason = mail_testing::PeerUnavailableReason();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    mail_testing::MailPeer sink({"sink", m_folder.Path()});
+    ASSERT_NE(sink.Port(), 0) << sink.FirstLine();
+    const std::string host = "127.0.0.1:" + std::to_string(sink.Port());
+    const Result sent = Run("mail-test --host " + host + " --to typist@example.net --verbose");
+    ASSERT_EQ(sent.status, 0) << sent.out;
+    EXPECT_NE(sent.out.find("C: HELO "), std::string::npos) << sent.out;
+    EXPECT_NE(sent.out.find("S: 250 "), std::string::npos) << sent.out;
+    EXPECT_NE(sent.out.find("Test message sent to typist@example.net through " + host),
+              std::string::npos)
+        << sent.out;
+    for (int i = 0; i < 100 && !std::filesystem::exists(m_folder.Path("message-1.fields")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_NE(
+        ReadFile(m_folder.Path("message-1.fields")).find("header.Subject=Orvane Test Message"),
+        std::string::npos);
+
+    const std::string nobody = "127.0.0.1:" + std::to_string(mail_testing::UnusedLoopbackPort());
+    const Result refused = Run("mail-test --host " + nobody + " --to typist@example.net");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "mail-test: Unable to connect to mail host server\n");
+    EXPECT_EQ(Run("mail-test --host " + host).status, 2);  // no --to
 }
 
 }  // namespace

@@ -31,5 +31,6 @@ CommandRun AddRecordCommand(CLI::App& command);
 CommandRun AddPlayCommand(CLI::App& command);
 CommandRun AddDctCommand(CLI::App& command);
 CommandRun AddQueueCommand(CLI::App& command);
+CommandRun AddMailTestCommand(CLI::App& command);
 
 }  // namespace tool

@@ -31,6 +31,8 @@ constexpr Subcommand kSubcommands[] = {
     {"load", "load WAV files as new dictations of the current user", tool::AddLoadCommand},
     {"queue", "list the dictations waiting to be sent", tool::AddQueueCommand},
     {"dct", "read dictation containers", tool::AddDctCommand},
+    {"mail-test", "send a short test message to check the e-mail settings",
+     tool::AddMailTestCommand},
 };
 
 bool IsSubcommand(const std::string& word) {
