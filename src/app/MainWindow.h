@@ -142,6 +142,9 @@ class MainWindow : public ui::LModelessDialog,
     void SendChosen();
     // Moves the current dictation to the Sent folder and queues it for recipient `recipient`.
     void SendTo(int32_t recipient);
+    // Moves dictation `number` to Sent and queues it; when the queue cannot take it, says why
+    // and leaves it in Current. True when queued.
+    bool HandOver(int32_t number, int32_t recipient);
     // Loads WAV or MP3 files the author picks as new dictations, one after the other until one
     // fails; with `andSend` each goes to the default recipient (or is listed when there are
     // no recipients).

@@ -18,6 +18,7 @@
 #include "app/SendToRecipientDialog.h"
 #include "control/ControlCommandTable.h"
 #include "platform/WallClock.h"
+#include "send/SendQueue.h"
 #include "send/UserRecipients.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
@@ -125,11 +126,21 @@ void MainWindow::SendTo(int32_t recipient) {
     // window may have been closed and forgotten its dictation.
     if (m_currentNumber == 0 || !Window()) return;
     SaveNotesIfChanged();
-    send::HandToSendQueue(m_installation, m_currentNumber, recipient, m_sendQueue);
+    if (!HandOver(m_currentNumber, recipient)) return;  // it stays current, as it was
     m_currentDictation.clear();
     m_currentNumber = 0;
     ShowSendingNotice(Window(), SendingNoticeMs());
     RefillList();
+}
+
+bool MainWindow::HandOver(int32_t number, int32_t recipient) {
+    const store::EnqueueResult result =
+        send::HandToSendQueue(m_installation, number, recipient, m_sendQueue);
+    if (result.Queued()) return true;
+    ui::ShowMessageBox(Window(),
+                       send::EnqueueFailureText(result, send::QueueFilePath(m_installation)),
+                       "Send Dictation", ui::kMbOk | ui::kMbIconExclamation);
+    return false;
 }
 
 std::vector<std::string> MainWindow::ChooseAudioFiles(const std::string& title,
@@ -165,12 +176,10 @@ void MainWindow::LoadAudioFiles(bool andSend) {
             }
             break;
         }
-        if (andSend && RecipientsSetUp()) {
-            send::HandToSendQueue(m_installation, number, send::DefaultRecipient(m_installation),
-                                  m_sendQueue);
-        } else {
-            AddRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
-        }
+        // Listed instead when there is nobody to send to or the queue cannot take it.
+        const bool sent = andSend && RecipientsSetUp() &&
+                          HandOver(number, send::DefaultRecipient(m_installation));
+        if (!sent) AddRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
     }
     // The next load starts where these files came from.
     const std::string folder = std::filesystem::path(files.front()).parent_path().string();

@@ -4,10 +4,11 @@
 
 namespace audio {
 
-// How the player's worker waits for its output device to finish a buffer. This base waits in
-// wall-clock time. A test gives the player one that counts the time of a virtual device clock
-// instead, and that learns when the worker starts and ends, so the test can advance the clock
-// by hand and know when the worker has caught up.
+// How the player's worker waits for its output device to finish a buffer, and how long the
+// player waits for its worker to stop. This base waits in wall-clock time. A test gives the player
+// one that counts the time of a virtual device clock instead, and that learns when the worker
+// starts and ends, so the test can advance the clock by hand and know when the worker has caught
+// up.
 class PlaybackWait {
   public:
     virtual ~PlaybackWait() = default;
@@ -22,6 +23,8 @@ class PlaybackWait {
     }
     // Sets `finished` from outside the device (to stop the worker) and wakes the worker.
     virtual void Signal(platform::Event& finished) { finished.Set(); }
+    // How long the owner waits for a worker asked to stop before it leaves it to end by itself.
+    virtual int StopTimeoutMs() const { return 5000; }
 };
 
 }  // namespace audio

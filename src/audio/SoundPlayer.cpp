@@ -19,7 +19,6 @@ using platform::audio::DeviceBuffer;
 
 constexpr uint32_t kDeviceFullScale = 0x7FFF0;  // what 16-bit output holds
 constexpr int kMinBufferFrames = 20;
-constexpr int kStopTimeoutMs = 5000;
 constexpr int kLowestPriority = -2;
 constexpr int kHighestPriority = 2;
 // Within this many buffers of the end only a few are kept queued.
@@ -60,7 +59,9 @@ SoundPlayer::SoundPlayer(platform::audio::AudioBackend& backend, platform::Dispa
 SoundPlayer::~SoundPlayer() {
     Close();
     m_dispatcher.Unregister(m_windowId);
-    StopThread(kStopTimeoutMs);
+    // A worker that Close gave up waiting for may still be reading: it ends before the
+    // player's members go.
+    EndThread();
 }
 
 void SoundPlayer::SetListener(PlayerListener* listener, uint32_t cookie) {
@@ -99,8 +100,7 @@ bool SoundPlayer::Start(AudioSourcePtr source) {
     int64_t startTicks = 0;
     {
         std::lock_guard lock(m_lock);
-        m_work.reset(new (std::nothrow) Sample[samples]);
-        bool allocated = m_work != nullptr;
+        bool allocated = true;
         for (Slot& slot : m_slots) {
             slot.memory.reset(new (std::nothrow) int16_t[samples]);
             allocated = allocated && slot.memory;
@@ -129,7 +129,16 @@ bool SoundPlayer::Start(AudioSourcePtr source) {
     m_deviceEvent.Reset();
     m_feeding = true;
     m_wait->WorkerStarting();
-    StartThread(kLowestPriority);
+    if (!StartThread(kLowestPriority)) {
+        // No worker (an earlier one given up on by Close has not ended yet): nothing plays.
+        if (m_feeding.exchange(false)) m_wait->WorkerEnded();
+        AudioSourcePtr released;
+        {
+            std::lock_guard lock(m_lock);
+            ReleasePlayback(device, released);
+        }
+        return false;
+    }
 
     if (m_listener) m_listener->Playing(m_cookie);
     if (m_listener) m_listener->Position(m_cookie, startTicks);
@@ -140,30 +149,42 @@ void SoundPlayer::Reposition(int32_t frame) {
     int64_t ticks = 0;
     bool endWasReached = false;
     {
+        // The worker finishes the block it is reading, then finds the move and drops it.
+        std::lock_guard sourceLock(m_sourceLock);
+        AudioSourcePtr source;
+        {
+            std::lock_guard lock(m_lock);
+            if (!(m_flags & kOpen)) return;
+            // Every queued buffer comes back.
+            m_playback->Reset();
+            for (Slot& slot : m_slots) slot.position = kNoPosition;
+            m_currentSlot = 0;
+            ++m_generation;
+            // Refilling the queue must not hold up the owner's thread; once it is full again
+            // the worker raises itself.
+            SetWorkerPriority(kLowestPriority);
+            m_flags |= kRaisePriority;
+            endWasReached = (m_pending & kEndReached) != 0;
+            m_pending = 0;
+            source = m_source;
+        }
+        source->Seek(frame);
+        const int32_t position = source->GetPosition();
         std::lock_guard lock(m_lock);
-        if (!(m_flags & kOpen)) return;
-        // Every queued buffer comes back; the worker cannot read the source meanwhile.
-        m_playback->Reset();
-        for (Slot& slot : m_slots) slot.position = kNoPosition;
-        m_source->Seek(frame);
-        m_lastPlayed = m_source->GetPosition();
-        m_currentSlot = 0;
-        // Refilling the queue must not hold up the owner's thread; once it is full again the
-        // worker raises itself.
-        SetWorkerPriority(kLowestPriority);
-        m_flags |= kRaisePriority;
-        endWasReached = (m_pending & kEndReached) != 0;
-        m_pending = 0;
-        ticks = Ticks(m_lastPlayed);
+        m_lastPlayed = position;
+        ticks = Ticks(position);
     }
     if (endWasReached) {
         // The worker had reached the end, told the owner (whose notice this move makes void)
         // and ended: it starts again from the new place.
-        StopThread(kStopTimeoutMs);
+        StopThread(m_wait->StopTimeoutMs());
         if (m_feeding.exchange(false)) m_wait->WorkerEnded();
         m_feeding = true;
         m_wait->WorkerStarting();
-        StartThread(kLowestPriority);
+        if (!StartThread(kLowestPriority)) {
+            Close();
+            return;
+        }
     }
     if (m_listener) m_listener->Position(m_cookie, ticks);
 }
@@ -173,25 +194,32 @@ void SoundPlayer::Close() {
         std::lock_guard lock(m_lock);
         if (!(m_flags & kOpen)) return;
     }
-    StopThread(kStopTimeoutMs);
+    // A worker that does not stop in time is left to end by itself: it takes the lock before
+    // it touches anything below, and then sees that it was asked to stop.
+    StopThread(m_wait->StopTimeoutMs());
     if (m_feeding.exchange(false)) m_wait->WorkerEnded();
 
     std::unique_ptr<platform::audio::PlaybackDevice> device;
     AudioSourcePtr source;
     {
         std::lock_guard lock(m_lock);
-        // Every buffer comes back before its memory goes.
-        m_playback->Reset();
-        device = std::move(m_playback);
-        source = std::move(m_source);
-        FreeSlots();
-        m_lastPlayed = 0;
-        m_flags = 0;
-        m_pending = 0;
+        ReleasePlayback(device, source);
     }
     source.reset();
     device.reset();
     if (m_listener) m_listener->Stopped(m_cookie);
+}
+
+void SoundPlayer::ReleasePlayback(std::unique_ptr<platform::audio::PlaybackDevice>& device,
+                                  AudioSourcePtr& source) {
+    // Every buffer comes back before its memory goes.
+    if (m_playback) m_playback->Reset();
+    device = std::move(m_playback);
+    source = std::move(m_source);
+    FreeSlots();
+    m_lastPlayed = 0;
+    m_flags = 0;
+    m_pending = 0;
 }
 
 void SoundPlayer::FreeSlots() {
@@ -201,7 +229,6 @@ void SoundPlayer::FreeSlots() {
         slot.buffer.done = true;
         slot.position = kNoPosition;
     }
-    m_work.reset();
 }
 
 void SoundPlayer::OnNotify() {
@@ -209,12 +236,13 @@ void SoundPlayer::OnNotify() {
     bool positionChanged = false;
     bool levelsChanged = false;
     int64_t ticks = 0;
+    AudioSourcePtr source;
     {
         std::lock_guard lock(m_lock);
         if (!(m_flags & kOpen)) return;
         if (m_pending & kEndReached) {
             endReached = true;
-            ticks = Ticks(m_source->GetLength());
+            source = m_source;
         } else {
             positionChanged = (m_pending & kPositionChanged) != 0;
             levelsChanged = (m_pending & kLevelsChanged) != 0 && m_levelsWanted;
@@ -224,6 +252,12 @@ void SoundPlayer::OnNotify() {
         }
     }
     if (endReached) {
+        int32_t length = 0;
+        {
+            std::lock_guard sourceLock(m_sourceLock);
+            length = source->GetLength();
+        }
+        ticks = FramesToTicks(length, source->SampleRate());
         if (m_listener) m_listener->Position(m_cookie, ticks);
         Close();
         return;
@@ -246,44 +280,104 @@ void SoundPlayer::OnStopRequested() {
 }
 
 void SoundPlayer::Run() {
+    // The worker's own: a reference that keeps the source alive however long a read takes,
+    // and the buffers it reads and converts into.
+    AudioSourcePtr source;
+    Block block;
+    {
+        std::lock_guard lock(m_lock);
+        if (StopRequested() || !m_source) return;
+        source = m_source;
+        block.channels = m_channels;
+        block.framesPerBuffer = m_framesPerBuffer;
+        const size_t samples =
+            static_cast<size_t>(block.channels) * static_cast<size_t>(block.framesPerBuffer);
+        block.samples.resize(samples);
+        block.device.resize(samples);
+    }
     int idleRounds = 0;
     while (!StopRequested()) {
         m_deviceEvent.Reset();
-        std::unique_lock lock(m_lock);
-        // A worker that Close gave up waiting for must not touch what Close has freed.
-        if (StopRequested()) return;
-        Slot& slot = m_slots[static_cast<size_t>(m_currentSlot)];
-        if (IsQueued(slot.buffer)) {
-            // The queue is full: from now on keeping it fed comes first.
-            if (m_flags & kRaisePriority) {
-                SetWorkerPriority(kHighestPriority);
-                m_flags &= static_cast<uint16_t>(~kRaisePriority);
-            }
-            // A device that has finished nothing for this long is not going to.
-            if (++idleRounds > kStallRounds) {
-                m_pending |= kEndReached;
-                Notify();
-            }
-            lock.unlock();
+        int queued = 0;
+        uint32_t generation = 0;
+        {
+            std::unique_lock lock(m_lock);
+            // A worker that Close gave up waiting for must not touch what Close has freed.
             if (StopRequested()) return;
-            m_wait->Wait(m_deviceEvent, kIdleWaitMs);
-            continue;
+            Slot& slot = m_slots[static_cast<size_t>(m_currentSlot)];
+            if (IsQueued(slot.buffer)) {
+                // The queue is full: from now on keeping it fed comes first.
+                if (m_flags & kRaisePriority) {
+                    SetWorkerPriority(kHighestPriority);
+                    m_flags &= static_cast<uint16_t>(~kRaisePriority);
+                }
+                // A device that has finished nothing for this long is not going to.
+                if (++idleRounds > kStallRounds) {
+                    m_pending |= kEndReached;
+                    Notify();
+                }
+                lock.unlock();
+                if (StopRequested()) return;
+                m_wait->Wait(m_deviceEvent, kIdleWaitMs);
+                continue;
+            }
+            idleRounds = 0;
+            TakeHeard(slot);
+            slot.position = kNoPosition;
+            queued = QueuedSlots();
+            generation = m_generation;
         }
-        idleRounds = 0;
-        TakeHeard(slot);
-        if (!FillSlot(slot)) {
+
+        Next next = Next::kLeaveEmpty;
+        {
+            std::lock_guard sourceLock(m_sourceLock);
+            // A move came in between: look at the slots again first.
+            if (generation != m_generation) continue;
+            next = ReadBlock(*source, queued, block);
+        }
+        if (next == Next::kQueue) {
+            const size_t samples =
+                static_cast<size_t>(block.frames) * static_cast<size_t>(block.channels);
+            for (size_t i = 0; i < samples; ++i)
+                block.device[i] = static_cast<int16_t>((int64_t{block.samples[i]} + 8) >> 4);
+            if (m_levelsWanted)
+                MeasurePowerLevels(block.samples.data(), block.frames, block.channels,
+                                   block.levels);
+        }
+
+        std::lock_guard lock(m_lock);
+        if (StopRequested()) {
+            if (m_playback) m_playback->Reset();
+            return;
+        }
+        // Read before a move: the block belongs to the old place.
+        if (generation != m_generation) continue;
+        Slot& slot = m_slots[static_cast<size_t>(m_currentSlot)];
+        if (next == Next::kEnd || (next == Next::kQueue && !QueueBlock(slot, block))) {
+            // Everything has been heard, or the device refuses buffers and will not play the
+            // rest: end as at the end.
             m_pending |= kEndReached;
             Notify();
             return;
         }
         m_currentSlot = (m_currentSlot + 1) % kSlotCount;
-        lock.unlock();
-        if (StopRequested()) {
-            lock.lock();
-            if (m_playback) m_playback->Reset();
-            return;
-        }
     }
+}
+
+SoundPlayer::Next SoundPlayer::ReadBlock(AudioSource& source, int queued, Block& block) {
+    int64_t remaining = int64_t{source.GetLength()} - source.GetPosition();
+    if (remaining < int64_t{kShortQueueBuffers} * block.framesPerBuffer) {
+        // The last buffer has been heard once none is queued.
+        if (remaining < 1) return queued == 0 ? Next::kEnd : Next::kLeaveEmpty;
+        if (queued > kShortQueueSlots) return Next::kLeaveEmpty;
+        // With the queue nearly empty, half of what is left goes now and half later, so the
+        // last buffers stay short and the end is heard soon after it is reported.
+        if (queued <= 1 && remaining >= kHalvingFrames) remaining /= 2;
+    }
+    block.frames = static_cast<int>(std::min<int64_t>(remaining, block.framesPerBuffer));
+    source.Read(block.samples.data(), block.frames);
+    block.position = source.GetPosition();
+    return Next::kQueue;
 }
 
 void SoundPlayer::TakeHeard(Slot& slot) {
@@ -298,36 +392,17 @@ void SoundPlayer::TakeHeard(Slot& slot) {
     Notify();
 }
 
-bool SoundPlayer::FillSlot(Slot& slot) {
-    slot.position = kNoPosition;
-    int64_t remaining = int64_t{m_source->GetLength()} - m_source->GetPosition();
-    if (remaining < int64_t{kShortQueueBuffers} * m_framesPerBuffer) {
-        if (remaining < 1) {
-            for (Slot& other : m_slots)
-                if (IsQueued(other.buffer)) return true;
-            return false;  // the last buffer has been heard
-        }
-        const int queued = QueuedSlots();
-        if (queued > kShortQueueSlots) return true;
-        // With the queue nearly empty, half of what is left goes now and half later, so the
-        // last buffers stay short and the end is heard soon after it is reported.
-        if (queued <= 1 && remaining >= kHalvingFrames) remaining /= 2;
-    }
-
-    const int frames = static_cast<int>(std::min<int64_t>(remaining, m_framesPerBuffer));
-    m_source->Read(m_work.get(), frames);
-    const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(m_channels);
-    for (size_t i = 0; i < samples; ++i)
-        slot.memory[i] = static_cast<int16_t>((int64_t{m_work[i]} + 8) >> 4);
-    slot.buffer.frames = static_cast<uint32_t>(frames);
+bool SoundPlayer::QueueBlock(Slot& slot, const Block& block) {
+    const size_t samples = static_cast<size_t>(block.frames) * static_cast<size_t>(block.channels);
+    std::copy_n(block.device.data(), samples, slot.memory.get());
+    slot.buffer.frames = static_cast<uint32_t>(block.frames);
     SetDone(slot.buffer, false);
     if (!m_playback->Write(&slot.buffer)) {
-        // A device that refuses buffers will not play the rest: end as at the end.
         SetDone(slot.buffer, true);
         return false;
     }
-    slot.position = m_source->GetPosition();
-    if (m_levelsWanted) MeasurePowerLevels(m_work.get(), frames, m_channels, slot.levels);
+    slot.position = block.position;
+    if (m_levelsWanted) slot.levels = block.levels;
     return true;
 }
 

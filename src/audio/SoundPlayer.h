@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "audio/AudioSource.h"
 #include "audio/LSoundPlayer_Window.h"
@@ -32,7 +33,11 @@ namespace audio {
 //
 // Start, Reposition, Close and all listener calls happen on the owner's thread, the owner of
 // the dispatcher; the worker reaches it only by posting kPlayerNotifyMessage to the hidden
-// window. The backend, the dispatcher and a given PlaybackWait must outlive the player.
+// window. The owner never waits for the disk: the worker reads and converts each block into
+// buffers of its own, holding the player's lock only to look at or hand over shared state.
+// A worker that does not stop in time is left to end by itself (it touches nothing Close
+// frees); no new playback starts before it has, and the player is not destroyed before it
+// has. The backend, the dispatcher and a given PlaybackWait must outlive the player.
 class SoundPlayer final : public platform::WorkerThread {
   public:
     static constexpr int kSlotCount = 70;
@@ -54,7 +59,8 @@ class SoundPlayer final : public platform::WorkerThread {
 
     // Closes what plays, then plays `source` from its current position: the listener hears
     // Playing and Position at once. False, with nothing open, without a source, on an invalid
-    // source or limiter, or when the device cannot be opened or its buffers cannot be had.
+    // source or limiter, when the device cannot be opened or its buffers cannot be had, or
+    // while a worker given up on by an earlier Close is still reading.
     [[nodiscard]] bool Start(AudioSourcePtr source);
     // While open: drops everything queued, seeks the source to `frame` and plays on from
     // there; the listener hears the new Position at once.
@@ -86,16 +92,34 @@ class SoundPlayer final : public platform::WorkerThread {
     void OnEnd() override;
     void OnStopRequested() override;
 
-    // With m_lock held, on the worker:
+    // What the worker does with the current slot once it is free.
+    enum class Next { kQueue, kLeaveEmpty, kEnd };
+    // The worker's own buffers for one block.
+    struct Block {
+        int channels = 1;
+        int framesPerBuffer = 0;
+        std::vector<Sample> samples;
+        std::vector<int16_t> device;
+        int frames = 0;
+        int32_t position = 0;  // the source position at the block's end
+        LevelRecord levels;
+    };
+
+    // On the worker, with m_sourceLock held: reads the next block near the end or not.
+    Next ReadBlock(AudioSource& source, int queued, Block& block);
+    // On the worker, with m_lock held:
     void TakeHeard(Slot& slot);
-    // Queues the next block in `slot`, or leaves it empty near the end; false when everything
-    // has been heard (or the device refused the block), so playback ends.
-    bool FillSlot(Slot& slot);
+    // Hands the block to the device in `slot`; false when the device refuses it.
+    bool QueueBlock(Slot& slot, const Block& block);
     int QueuedSlots();
     void Notify();
 
     void SetWorkerPriority(int priority);
     void FreeSlots();
+    // With m_lock held: stops the device and takes away what playback holds, which the
+    // caller lets go of outside the lock.
+    void ReleasePlayback(std::unique_ptr<platform::audio::PlaybackDevice>& device,
+                         AudioSourcePtr& source);
     int64_t Ticks(int64_t frames) const;
 
     platform::audio::AudioBackend& m_backend;
@@ -112,15 +136,21 @@ class SoundPlayer final : public platform::WorkerThread {
     std::atomic<bool> m_levelsWanted{false};
     LevelRecord m_heardLevels;  // owner's copy handed to the listener
 
-    // Guards everything below between the worker and the owner.
+    // Guards the source's reading and positioning: the worker holds it while it reads a
+    // block, Reposition while it seeks. Taken before m_lock when both are needed.
+    std::mutex m_sourceLock;
+    // Guards everything below between the worker and the owner; held only to look at or
+    // change them, never while the disk is read.
     mutable std::mutex m_lock;
     int32_t m_lastPlayed = 0;
     uint16_t m_flags = 0;
     uint16_t m_pending = 0;
     AudioSourcePtr m_source;
+    // Changed by every Reposition (with both locks held), so a block read before the move
+    // is dropped rather than queued.
+    uint32_t m_generation = 0;
     uint32_t m_rate = 0;
     LevelRecord m_levels;
-    std::unique_ptr<Sample[]> m_work;
     std::unique_ptr<platform::audio::PlaybackDevice> m_playback;
     int m_framesPerBuffer = 0;
     int m_channels = 1;

@@ -1,16 +1,36 @@
 #include "platform/WorkerThread.h"
 
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/ThreadPriority.h"
 
 namespace platform {
 
+namespace {
+
+// The run that the calling thread is, so StopRequested answers for that run alone.
+struct CurrentRun {
+    const void* owner = nullptr;
+    const void* run = nullptr;
+};
+thread_local CurrentRun t_currentRun;
+
+}  // namespace
+
 WorkerThread::~WorkerThread() {
-    m_stopSignalled = true;
-    if (m_thread.joinable()) m_thread.join();
-    for (Running& abandoned : m_abandoned) abandoned.thread.join();
+    if (!m_thread.joinable()) return;
+    {
+        std::lock_guard lock(m_run->mutex);
+        // The derived object is gone already while its run may still use it: a derived
+        // destructor that does not call EndThread is a fault to be found, not hidden.
+        if (!m_run->finished) {
+            std::fputs("WorkerThread: destroyed while its run was going (no EndThread)\n", stderr);
+            std::abort();
+        }
+    }
+    m_thread.join();
 }
 
 void WorkerThread::CreateStopEvent() {
@@ -18,70 +38,79 @@ void WorkerThread::CreateStopEvent() {
 }
 
 bool WorkerThread::StopRequested() const {
-    return !m_hasStopEvent || m_stopSignalled.load();
+    if (!m_hasStopEvent) return true;
+    if (t_currentRun.owner == this)
+        return static_cast<const RunControl*>(t_currentRun.run)->stop.load();
+    return !m_run || m_run->stop.load();
 }
 
 bool WorkerThread::IsRunning() const {
-    if (!m_control) return false;
-    std::lock_guard lock(m_control->mutex);
-    return !m_control->finished;
+    if (!m_run || m_run->stop.load()) return false;
+    std::lock_guard lock(m_run->mutex);
+    return !m_run->finished;
 }
 
-void WorkerThread::StartThread(int priority) {
+bool WorkerThread::StartThread(int priority) {
     if (m_thread.joinable()) {
-        if (IsRunning()) return;
+        {
+            std::lock_guard lock(m_run->mutex);
+            // A run that was asked to stop and has not ended: never two runs at once.
+            if (!m_run->finished) return !m_run->stop.load();
+        }
         m_thread.join();
     }
-    m_stopSignalled = false;
-    m_control = std::make_shared<Control>();
+    m_run = std::make_shared<RunControl>();
     try {
-        m_thread = std::thread(&WorkerThread::ThreadProcedure, this, m_control, priority);
+        m_thread = std::thread(&WorkerThread::ThreadProcedure, this, m_run, priority);
     } catch (const std::system_error&) {
-        m_control.reset();  // no thread: callers see no work done
+        m_run.reset();  // no thread: callers see no work done
+        return false;
     }
+    return true;
 }
 
-void WorkerThread::ThreadProcedure(std::shared_ptr<Control> control, int priority) {
+void WorkerThread::ThreadProcedure(std::shared_ptr<RunControl> run, int priority) {
+    t_currentRun = CurrentRun{this, run.get()};
     SetThreadPriority(CurrentThreadId(), priority);
 
     OnStart();
     Run();
     OnEnd();
 
-    std::lock_guard lock(control->mutex);
-    control->finished = true;
-    control->ended.notify_all();
+    t_currentRun = CurrentRun{};
+    std::lock_guard lock(run->mutex);
+    run->finished = true;
+    run->ended.notify_all();
 }
 
-bool WorkerThread::WaitFor(Running& running, std::chrono::steady_clock::time_point deadline) {
+void WorkerThread::RequestStop() {
+    if (!m_thread.joinable() || m_run->stop.exchange(true)) return;
+    OnStopRequested();
+}
+
+bool WorkerThread::WaitForRun(const std::chrono::steady_clock::time_point* deadline) {
+    if (!m_thread.joinable()) return true;
     {
-        std::unique_lock lock(running.control->mutex);
-        if (!running.control->ended.wait_until(lock, deadline,
-                                               [&] { return running.control->finished; }))
+        std::unique_lock lock(m_run->mutex);
+        const auto ended = [&] { return m_run->finished; };
+        if (deadline == nullptr)
+            m_run->ended.wait(lock, ended);
+        else if (!m_run->ended.wait_until(lock, *deadline, ended))
             return false;
     }
-    running.thread.join();
+    m_thread.join();
     return true;
 }
 
 bool WorkerThread::StopThread(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    m_stopSignalled = true;
-    if (m_thread.joinable()) OnStopRequested();
-    if (m_thread.joinable()) {
-        m_abandoned.push_back(Running{std::move(m_thread), std::move(m_control)});
-        m_control.reset();
-    }
-    bool allEnded = true;
-    for (auto it = m_abandoned.begin(); it != m_abandoned.end();) {
-        if (WaitFor(*it, deadline)) {
-            it = m_abandoned.erase(it);
-        } else {
-            allEnded = false;
-            ++it;
-        }
-    }
-    return allEnded;
+    RequestStop();
+    return WaitForRun(&deadline);
+}
+
+void WorkerThread::EndThread() {
+    RequestStop();
+    WaitForRun(nullptr);
 }
 
 void WorkerThread::SetNotify(Dispatcher* dispatcher, EndpointId endpoint, uint32_t message) {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/Dispatcher.h"
 
@@ -18,22 +17,27 @@ namespace platform {
 // the new thread; Run tests StopRequested() between units of work. Progress goes to the
 // owning thread as a posted message when it moves by more than 0.04.
 //
-// Start, stop and destruction happen on the owning thread. A derived destructor must call
-// StopThread before its own members go away; the base destructor only waits for a thread
-// that is somehow still running, since Run may use the derived object.
+// One run at a time: each start makes a run with a stop request of its own, which stays
+// asked once StopThread has asked it, whatever happens later. A run that StopThread gave up
+// waiting for keeps the object from starting another until it has ended.
+//
+// Start, stop and destruction happen on the owning thread. A run may use the derived object,
+// so a derived destructor calls EndThread before its own members go: a run that StopThread
+// gave up on may still be going.
 class WorkerThread {
   public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
     virtual ~WorkerThread();
 
-    // Starts the thread unless one is still running. The priority is relative to normal
-    // (−2 lowest … 2 highest) and applied on a best-effort basis.
-    void StartThread(int priority);
-    // Asks the thread to stop and waits up to the time-out. A thread that does not end in
-    // time is abandoned: StopThread returns, and the object no longer counts it as running.
-    // Threads abandoned earlier are waited for too, within the same time-out, so a derived
-    // destructor's StopThread also collects them. Returns whether every thread ended.
+    // Starts a run unless one is going. The priority is relative to normal (−2 lowest … 2
+    // highest) and applied on a best-effort basis. True when a run is going afterwards; false
+    // when none could start: the thread could not be created, or a run that was asked to stop
+    // has not ended yet.
+    bool StartThread(int priority);
+    // Asks the run to stop and waits up to the time-out. A run that does not end in time is
+    // abandoned: StopThread returns false, and the object no longer counts it as running
+    // (though no new run starts before it has ended). True when no run is going afterwards.
     bool StopThread(int timeoutMs);
     bool IsRunning() const;
 
@@ -48,12 +52,17 @@ class WorkerThread {
     // Without one, StopRequested() is always true (a single unit of work, then the end).
     void CreateStopEvent();
 
+    // On the run's own thread: whether this run has been asked to stop.
     bool StopRequested() const;
     void SetProgress(double value);
     // Stores the progress without the threshold and without a notice.
     void StoreProgress(double value);
     // Posts the notify message, if there is an endpoint, whatever the progress did.
     void PostNotify();
+
+    // Asks the run to stop and waits for it however long it takes. Derived destructors call
+    // it before anything the run uses goes away.
+    void EndThread();
 
     virtual void Run() = 0;
     virtual void OnStart() {}
@@ -63,29 +72,25 @@ class WorkerThread {
     virtual void OnStopRequested() {}
 
   private:
-    // Shared with the thread so that an abandoned thread never touches freed state of ours
-    // once its Run has returned.
-    struct Control {
+    // One run: its stop request and its end. Shared with the run's thread.
+    struct RunControl {
         std::mutex mutex;
         std::condition_variable ended;
         bool finished = false;
+        std::atomic<bool> stop{false};
     };
 
-    struct Running {
-        std::thread thread;
-        std::shared_ptr<Control> control;
-    };
+    void ThreadProcedure(std::shared_ptr<RunControl> run, int priority);
+    // Asks the current run to stop (once) and wakes the worker.
+    void RequestStop();
+    // Waits until the deadline (none: for ever) for the current run; joins its thread when it
+    // ended.
+    bool WaitForRun(const std::chrono::steady_clock::time_point* deadline);
 
-    void ThreadProcedure(std::shared_ptr<Control> control, int priority);
-    // Waits until the deadline for the thread; joins it when it ended.
-    static bool WaitFor(Running& running, std::chrono::steady_clock::time_point deadline);
-
-    std::thread m_thread;
-    std::shared_ptr<Control> m_control;
-    std::vector<Running> m_abandoned;
+    std::thread m_thread;               // the current run's thread, until joined
+    std::shared_ptr<RunControl> m_run;  // the current run
 
     bool m_hasStopEvent = false;
-    std::atomic<bool> m_stopSignalled{false};
 
     std::atomic<double> m_progress{0.0};
     Dispatcher* m_notifyDispatcher = nullptr;

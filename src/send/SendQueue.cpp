@@ -1,7 +1,7 @@
 #include "send/SendQueue.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 
 #include "platform/ProfileFile.h"
 #include "store/ProfileValues.h"
@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::string_view kSection = "bgsend";
 constexpr std::string_view kCount = "count";
-// Well inside what a settings-style file may hold (a few hundred bytes an entry).
-constexpr int32_t kMaxQueueEntries = 10000;
 
 std::string FileKey(int32_t i) {
     return store::EntryKey("file", i);
@@ -25,19 +23,40 @@ std::string IdKey(int32_t i) {
     return store::EntryKey("id", i);
 }
 
+// The count as stored, never below 0.
+int32_t StoredCount(const platform::ProfileDocument& doc) {
+    const auto text = doc.Get(kSection, kCount);
+    return std::max(text ? store::ParseInt(*text) : 0, 0);
+}
+
 }  // namespace
 
-SendQueue::SendQueue(const store::Installation& installation)
-    : m_installation(installation), m_file(installation.dataFolder + "bgsend.dat") {}
+std::string EnqueueFailureText(const store::EnqueueResult& result, const std::string& queueFile) {
+    if (result.kind == store::EnqueueResult::kFull) {
+        return "The background send queue is full: " + std::to_string(kMaxQueueEntries) +
+               " dictations are waiting to be sent.\n\nThis dictation stays in your list; send "
+               "it again once the waiting dictations have gone.";
+    }
+    std::string text(kQueueFileError);
+    text += "\n\n" + queueFile;
+    if (result.error != 0) text += std::string(": ") + std::strerror(result.error);
+    return text + "\n\nThis dictation stays in your list.";
+}
 
-int32_t SendQueue::CountLocked() const {
+std::string QueueFilePath(const store::Installation& installation) {
+    return installation.dataFolder + "bgsend.dat";
+}
+
+SendQueue::SendQueue(const store::Installation& installation)
+    : m_installation(installation), m_file(QueueFilePath(installation)) {}
+
+int32_t SendQueue::Count() {
     // A damaged count must not make the queue walk or renumber billions of entries.
     return std::clamp(store::ReadInt(m_file, kSection, kCount, 0), 0, kMaxQueueEntries);
 }
 
-int32_t SendQueue::Count() {
-    std::lock_guard lock(m_lock);
-    return CountLocked();
+bool SendQueue::HasRoom() {
+    return store::ReadInt(m_file, kSection, kCount, 0) < kMaxQueueEntries;
 }
 
 double SendQueue::ItemShare() {
@@ -50,49 +69,58 @@ double SendQueue::ItemBase() {
     return m_itemBase;
 }
 
-void SendQueue::EnqueueDictation(const std::string& audioFile, int32_t recipient) {
-    {
-        std::lock_guard lock(m_lock);
-        const int32_t n = std::max(CountLocked(), 0);
-        const uint32_t user = m_installation.user.number;
-        // The entry's three keys in one replace; the count follows, as the worker only looks
-        // at entries below it.
-        const bool written = platform::profile::Edit(m_file, [&](platform::ProfileDocument& doc) {
-            doc.Set(kSection, FileKey(n), audioFile);
-            doc.Set(kSection, SendToKey(n),
-                    RecipientFilePath(m_installation.dataFolder, user, recipient));
-            doc.Set(kSection, IdKey(n), std::to_string(static_cast<int32_t>(user)));
-            return true;
-        });
-        if (!written && m_onError) m_onError(kQueueFileError);
-        if (written) SetQueueCountLocked(n + 1);
-    }
+store::EnqueueResult SendQueue::EnqueueDictation(const std::string& audioFile, int32_t recipient) {
+    const uint32_t user = m_installation.user.number;
+    const std::string recipientFile = RecipientFilePath(m_installation.dataFolder, user, recipient);
+    int32_t count = 0;
+    bool full = false;
+    // The entry's three keys and the count in one replace, so the worker (which looks only at
+    // entries below the count) never finds a half-written entry, and a full queue is refused
+    // before its last entry is overwritten.
+    const bool written = platform::profile::Edit(m_file, [&](platform::ProfileDocument& doc) {
+        count = StoredCount(doc);
+        full = count >= kMaxQueueEntries;
+        if (full) return false;
+        doc.Set(kSection, FileKey(count), audioFile);
+        doc.Set(kSection, SendToKey(count), recipientFile);
+        doc.Set(kSection, IdKey(count), std::to_string(static_cast<int32_t>(user)));
+        doc.Set(kSection, kCount, std::to_string(count + 1));
+        return true;
+    });
+    if (!written) return {store::EnqueueResult::kCannotWrite, platform::profile::LastWriteError()};
+    if (full) return {store::EnqueueResult::kFull, 0};
+    NoteCount(count + 1);
     if (m_onEnqueued) m_onEnqueued();
+    return {};
 }
 
 bool SendQueue::SetQueueCount(int32_t count) {
-    std::lock_guard lock(m_lock);
-    return SetQueueCountLocked(count);
+    const bool written = store::WriteInt(m_file, kSection, kCount, count);
+    NoteCount(count);
+    if (written && store::ReadInt(m_file, kSection, kCount, 0) == count) return true;
+    return ReportQueueFileError();
 }
 
-bool SendQueue::SetQueueCountLocked(int32_t count) {
-    const bool written = store::WriteInt(m_file, kSection, kCount, count);
+void SendQueue::NoteCount(int32_t count) {
+    std::lock_guard lock(m_lock);
     if (count <= 0) {
         m_itemShare = 1.0;
         m_itemBase = 0.0;
-    } else {
-        if (1.0 / count < m_itemShare) m_itemShare = 1.0 / count;
-        if (!(m_itemShare > 0.0)) m_itemShare = 1.0;
-        m_itemBase = (1.0 / m_itemShare - count) * m_itemShare;
+        return;
     }
-    if (written && CountLocked() == count) return true;
+    if (1.0 / count < m_itemShare) m_itemShare = 1.0 / count;
+    if (!(m_itemShare > 0.0)) m_itemShare = 1.0;
+    m_itemBase = (1.0 / m_itemShare - count) * m_itemShare;
+}
+
+bool SendQueue::ReportQueueFileError() {
     if (m_onError) m_onError(kQueueFileError);
     return false;
 }
 
 std::optional<QueueEntry> SendQueue::Head() {
-    std::lock_guard lock(m_lock);
-    if (CountLocked() <= 0) return std::nullopt;
+    if (Count() <= 0) return std::nullopt;
+    // Only the worker removes the head, and an enqueue touches only entries past the count.
     return QueueEntry{store::ReadText(m_file, kSection, FileKey(0)),
                       store::ReadText(m_file, kSection, SendToKey(0)),
                       static_cast<uint32_t>(store::ReadInt(m_file, kSection, IdKey(0), 0))};
@@ -111,22 +139,24 @@ std::vector<QueueEntry> SendQueue::Entries() {
 }
 
 bool SendQueue::RemoveHead() {
-    std::lock_guard lock(m_lock);
-    const int32_t last = CountLocked() - 1;
-    if (last < 0) return false;
-    const bool moved = platform::profile::Edit(m_file, [&](platform::ProfileDocument& doc) {
+    int32_t last = -1;
+    // The move forward and the new count in one replace: a crash never leaves the count
+    // naming an entry that was already moved away.
+    const bool written = platform::profile::Edit(m_file, [&](platform::ProfileDocument& doc) {
+        last = std::min(StoredCount(doc), kMaxQueueEntries) - 1;
+        if (last < 0) return false;
         for (int32_t i = 0; i < last; ++i) {
             for (const auto& key : {FileKey, SendToKey, IdKey})
                 doc.Set(kSection, key(i), doc.Get(kSection, key(i + 1)).value_or(""));
         }
         for (const auto& key : {FileKey, SendToKey, IdKey}) doc.Remove(kSection, key(last));
+        doc.Set(kSection, kCount, std::to_string(last));
         return true;
     });
-    if (!moved) {
-        if (m_onError) m_onError(kQueueFileError);
-        return false;
-    }
-    return SetQueueCountLocked(last);
+    if (!written) return ReportQueueFileError();
+    if (last < 0) return false;
+    NoteCount(last);
+    return true;
 }
 
 }  // namespace send

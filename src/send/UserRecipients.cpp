@@ -26,11 +26,11 @@ RecipientRecord LoadUserRecipient(const store::Installation& installation, int32
     return record;
 }
 
-void HandToSendQueue(const store::Installation& installation, int32_t number, int32_t recipient,
-                     store::DictationQueue& queue) {
+store::EnqueueResult HandToSendQueue(const store::Installation& installation, int32_t number,
+                                     int32_t recipient, store::DictationQueue& queue) {
     const std::string description =
         DescribeRecipient(LoadUserRecipient(installation, recipient), false);
-    store::MoveToSent(installation.user, number, recipient, description, queue);
+    return store::MoveToSent(installation.user, number, recipient, description, queue);
 }
 
 std::vector<std::string> DescribeUserRecipients(const store::Installation& installation) {

@@ -25,8 +25,9 @@ RecipientRecord LoadUserRecipient(const store::Installation& installation, int32
 
 // Moves dictation `number` of the current user to the Sent folder and queues it for
 // recipient `recipient`, whose list line (without the DEFAULT mark) goes into its info file.
-void HandToSendQueue(const store::Installation& installation, int32_t number, int32_t recipient,
-                     store::DictationQueue& queue);
+// A dictation the queue cannot take stays in the Current folder (see store::MoveToSent).
+store::EnqueueResult HandToSendQueue(const store::Installation& installation, int32_t number,
+                                     int32_t recipient, store::DictationQueue& queue);
 
 // The lines of the recipient lists in number order, the default one marked "DEFAULT".
 std::vector<std::string> DescribeUserRecipients(const store::Installation& installation);

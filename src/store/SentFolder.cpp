@@ -57,8 +57,9 @@ void CleanOutSentFolder(const std::string& sentFolder, int64_t now) {
     }
 }
 
-void MoveToSent(const CurrentUserRecord& user, int32_t number, int32_t recipient,
-                std::string_view recipientDescription, DictationQueue& queue) {
+EnqueueResult MoveToSent(const CurrentUserRecord& user, int32_t number, int32_t recipient,
+                         std::string_view recipientDescription, DictationQueue& queue) {
+    if (!queue.HasRoom()) return {EnqueueResult::kFull, 0};
     CleanOutSentFolder(user.sentFolder, static_cast<int64_t>(std::time(nullptr)));
     const DictationPaths current = DictationPathsIn(user.currentFolder, number);
     const DictationPaths sent = DictationPathsIn(user.sentFolder, number);
@@ -75,8 +76,20 @@ void MoveToSent(const CurrentUserRecord& user, int32_t number, int32_t recipient
     });
     (void)marked;  // the send worker still sends it; only the status display would lag
     MoveReplacing(current.audio, sent.audio);
-    queue.EnqueueDictation(sent.audio, recipient);
+    const EnqueueResult queued = queue.EnqueueDictation(sent.audio, recipient);
     platform::profile::Flush(sent.info);
+    if (queued.Queued()) return queued;
+
+    // Not queued: back to Current as it was, so it is neither lost in Sent nor sent later.
+    const bool unmarked = platform::profile::Edit(sent.info, [](platform::ProfileDocument& doc) {
+        bool changed = false;
+        for (const auto key : {info_dat::kSendDate, info_dat::kRecipient, info_dat::kSendStatus})
+            changed = doc.Remove(info_dat::kSection, key) || changed;
+        return changed;
+    });
+    (void)unmarked;  // the list does not show the send keys of a dictation in Current
+    RecoverFromSent(user, number);
+    return queued;
 }
 
 void RecoverFromSent(const CurrentUserRecord& user, int32_t number) {

@@ -11,9 +11,11 @@ namespace store {
 
 // Hands a dictation to the send queue: clears old files out of the Sent folder, moves the
 // notes, info and audio files there, marks the info file "Sending" with the send date and
-// the recipient's description, and enqueues the moved audio file.
-void MoveToSent(const CurrentUserRecord& user, int32_t number, int32_t recipient,
-                std::string_view recipientDescription, DictationQueue& queue);
+// the recipient's description, and enqueues the moved audio file. A dictation the queue
+// cannot take stays in (or comes back to) the Current folder as it was: a full queue is
+// found before anything moves, a queue file that cannot be written after the move.
+EnqueueResult MoveToSent(const CurrentUserRecord& user, int32_t number, int32_t recipient,
+                         std::string_view recipientDescription, DictationQueue& queue);
 
 // Moves the notes, info and audio files back from Sent to Current, replacing files of the
 // same names there. The info file keeps its send keys.

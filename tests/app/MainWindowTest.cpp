@@ -671,7 +671,9 @@ TEST_F(MainWindowTest, LogOnRefreshesTheUserLineAndTheList) {
 TEST_F(MainWindowTest, RecoveringSentDictationsRefillsTheListOnlyAfterOk) {
     const int32_t kept = AddDictation("Kept");
     const int32_t sentAway = AddDictation("Sent away");
-    store::MoveToSent(installation.user, sentAway, 0, "Pat (pat@example.org)", sendQueue);
+    ASSERT_TRUE(
+        store::MoveToSent(installation.user, sentAway, 0, "Pat (pat@example.org)", sendQueue)
+            .Queued());
     bool answer = false;
     app::MainWindowHooks hooks;
     hooks.runSentWork = [&](QWidget*, bool recover) {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -793,6 +795,51 @@ TEST_F(MainWindowTransportTest, LoadStopsAtTheFirstFileThatFailsAndRemembersTheF
     EXPECT_EQ(window->fileDialogs.back(),
               "Load and Send File(s) in " + source.Path().substr(0, source.Path().size() - 1));
     EXPECT_EQ(List()->topLevelItemCount(), 1);
+}
+
+// A queue that cannot take the dictation says why, and the dictation stays where it was.
+TEST_F(MainWindowTransportTest, ADictationTheQueueCannotTakeStaysInTheList) {
+    AddRecipients(installation);
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::string text;
+    };
+    const std::string queueFile = send::QueueFilePath(installation);
+    const Case cases[] = {
+        {"full", [&] { testing_support::WriteFile(queueFile, "[bgsend]\ncount=10000\n"); },
+         "The background send queue is full: 10000 dictations are waiting to be sent.\n\nThis "
+         "dictation stays in your list; send it again once the waiting dictations have gone."},
+        {"unwritable", [&] { std::filesystem::create_directory(queueFile); },
+         "Orvane internal files are read only or corrupt.\n\n" + queueFile +
+             ": Is a directory\n\nThis dictation stays in your list."},
+    };
+    Open();
+    window->controlDown = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(queueFile);
+        c.spoil();
+        const int32_t number = AddDictation(c.what, 8000, 8000);
+        window->RefillList();
+        const size_t boxesBefore = host.MessageBoxes().size();
+        ASSERT_EQ(window->CurrentNumber(), number);
+        EXPECT_TRUE(Key('S'));
+        ASSERT_EQ(host.MessageBoxes().size(), boxesBefore + 1);
+        EXPECT_EQ(host.MessageBoxes().back().title, "Send Dictation");
+        EXPECT_EQ(host.MessageBoxes().back().text, c.text);
+        EXPECT_EQ(window->CurrentNumber(), number);
+        EXPECT_TRUE(std::filesystem::exists(Audio(number)));
+        const store::DictationPaths current =
+            store::DictationPathsIn(installation.user.currentFolder, number);
+        EXPECT_EQ(store::ReadText(current.info, store::info_dat::kSection, store::info_dat::kName),
+                  c.what);
+        EXPECT_EQ(
+            store::ReadText(current.info, store::info_dat::kSection, store::info_dat::kSendStatus),
+            "");
+        EXPECT_FALSE(std::filesystem::exists(
+            store::DictationPathsIn(installation.user.sentFolder, number).info));
+    }
 }
 
 TEST_F(MainWindowTransportTest, LoadAndSendQueuesEachFileOrListsItWithoutRecipients) {

@@ -9,7 +9,9 @@ namespace testing_support {
 // by hand and learns from VirtualClock::WaitUntilIdle when it has caught up.
 class ClockPlaybackWait final : public audio::PlaybackWait {
   public:
-    explicit ClockPlaybackWait(platform::audio::VirtualClock& clock) : m_clock(clock) {}
+    // `stopTimeoutMs`: how long the player waits for a worker it asked to stop.
+    explicit ClockPlaybackWait(platform::audio::VirtualClock& clock, int stopTimeoutMs = 5000)
+        : m_clock(clock), m_stopTimeoutMs(stopTimeoutMs) {}
 
     void WorkerStarting() override { m_clock.WorkerStarting(); }
     void WorkerEnded() override { m_clock.WorkerEnded(); }
@@ -20,9 +22,11 @@ class ClockPlaybackWait final : public audio::PlaybackWait {
         finished.Set();
         m_clock.Notify();
     }
+    int StopTimeoutMs() const override { return m_stopTimeoutMs; }
 
   private:
     platform::audio::VirtualClock& m_clock;
+    int m_stopTimeoutMs;
 };
 
 }  // namespace testing_support

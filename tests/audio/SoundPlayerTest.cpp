@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,6 +69,34 @@ struct Rig {
     CallLog log;
     SoundPlayer player{backend, dispatcher, wait};
     std::unique_ptr<platform::audio::PlaybackDevice> heldElsewhere;
+};
+
+// A source whose first read waits until the test lets it go, as a read from a stalled disk
+// does; it ignores every stop meanwhile.
+class StalledSource final : public audio::AudioSource {
+  public:
+    explicit StalledSource(std::vector<Sample> samples)
+        : AudioSource(8000, 0x7FFF0, 1), m_samples(std::move(samples), 8000, 1) {}
+
+    void Read(Sample* buffer, int frames) override {
+        if (!m_stalled.exchange(true)) {
+            m_entered.set_value();
+            m_release.get_future().wait();
+        }
+        m_samples.Read(buffer, frames);
+    }
+    void Seek(int32_t frame) override { m_samples.Seek(frame); }
+    int32_t GetPosition() override { return m_samples.GetPosition(); }
+    int32_t GetLength() override { return m_samples.GetLength(); }
+
+    void WaitUntilStalled() { m_entered.get_future().wait(); }
+    void Release() { m_release.set_value(); }
+
+  private:
+    MemorySource m_samples;
+    std::atomic<bool> m_stalled{false};
+    std::promise<void> m_entered;
+    std::promise<void> m_release;
 };
 
 template <class Set>
@@ -410,6 +442,43 @@ TEST(SoundPlayer, CloseStopsTheWorkerAndTheDevice) {
     ASSERT_TRUE(rig.Start(MemorySource::Make(Ramp(80000), 8000, 1)));
     ASSERT_TRUE(rig.Start(MemorySource::Make(Ramp(80000), 8000, 1)));
     EXPECT_EQ(rig.log.Take(), (Calls{"playing", "position 0", "stopped", "playing", "position 0"}));
+}
+
+// The owner never waits for a block being read, Close leaves a worker that does not stop in
+// time to end by itself, and the player is not destroyed before that worker has ended.
+TEST(SoundPlayer, AStalledReadHoldsUpNeitherTheOwnerNorOutlivesThePlayer) {
+    VirtualAudioBackend backend;
+    platform::Dispatcher dispatcher;
+    testing_support::ClockPlaybackWait wait{backend.Clock(), 50};
+    CallLog log;
+    auto player = std::make_unique<SoundPlayer>(backend, dispatcher, wait);
+    player->SetListener(&log, kCookie);
+    const auto source = std::make_shared<StalledSource>(Ramp(8000));
+    ASSERT_TRUE(player->Start(source));
+    source->WaitUntilStalled();
+
+    auto open = std::async(std::launch::async, [&] { return player->IsOpen(); });
+    const bool answered = open.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!answered) source->Release();
+    EXPECT_TRUE(answered) << "IsOpen waited for the worker's read";
+    EXPECT_TRUE(open.get());
+    if (!answered) return;
+
+    player->Close();
+    EXPECT_FALSE(player->IsOpen());
+    EXPECT_EQ(log.Take(), (Calls{"playing", "position 0", "stopped"}));
+    EXPECT_FALSE(player->Start(MemorySource::Make(Ramp(800), 8000, 1)))
+        << "no second worker starts beside the stalled one";
+    EXPECT_FALSE(backend.Playback(0)->IsOpen());
+
+    // The stalled worker goes on once released and still uses the player: ASan reports it
+    // if the player went first.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        source->Release();
+    });
+    player.reset();
+    releaser.join();
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,7 +32,7 @@ class TestWorker : public platform::WorkerThread {
     explicit TestWorker(bool withStopEvent) {
         if (withStopEvent) CreateStopEvent();
     }
-    ~TestWorker() override { StopThread(5000); }
+    ~TestWorker() override { EndThread(); }
 
     std::function<void(TestWorker&)> body;
     std::vector<std::string> calls;
@@ -119,15 +122,61 @@ TEST(WorkerThread, WithoutStopEventStopIsAlwaysRequested) {
     EXPECT_TRUE(TestWorker(false).StopThread(10)) << "stopping with no thread is a no-op";
 }
 
-TEST(WorkerThread, AThreadThatIgnoresStopIsAbandonedAfterTheTimeout) {
+// Each run has a stop request of its own: a run that StopThread gave up on stays asked to
+// stop, and no second run starts beside it.
+TEST(WorkerThread, AnAbandonedRunStaysStoppedAndNoRunStartsBesideIt) {
     TestWorker worker(true);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    worker.body = [released](TestWorker&) { released.wait(); };
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
+    std::atomic<bool> sawStop{false};
+    worker.body = [&, released](TestWorker& self) {
+        const int now = ++running;
+        if (now > mostAtOnce) mostAtOnce = now;
+        released.wait();  // ignores the stop meanwhile
+        sawStop = self.StopRequested();
+        --running;
+    };
     worker.StartThread(0);
     EXPECT_FALSE(worker.StopThread(20));
-    EXPECT_FALSE(worker.IsRunning()) << "an abandoned thread no longer counts as running";
-    release.set_value();  // let it end so the object can go away
+    EXPECT_FALSE(worker.IsRunning()) << "an abandoned run no longer counts as running";
+    const bool startedBeside = worker.StartThread(0);
+    release.set_value();
+    EXPECT_TRUE(worker.StopThread(5000)) << "a later stop collects the abandoned run";
+    EXPECT_FALSE(startedBeside);
+    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_TRUE(sawStop) << "the start did not take back the stop request";
+    EXPECT_EQ(worker.calls, (std::vector<std::string>{"start", "run", "end"}));
+
+    // Once it has ended, a new run starts, with a stop request of its own.
+    std::promise<bool> freshSawStop;
+    worker.body = [&](TestWorker& self) { freshSawStop.set_value(self.StopRequested()); };
+    EXPECT_TRUE(worker.StartThread(0));
+    EXPECT_FALSE(freshSawStop.get_future().get());
+    EXPECT_TRUE(worker.StopThread(5000));
+}
+
+// A run that ignored the stop may still use the object: destruction waits for it.
+TEST(WorkerThread, DestructionWaitsForARunThatStopGaveUpOn) {
+    auto worker = std::make_unique<TestWorker>(true);
+    std::promise<void> inside;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    worker->body = [&inside, released](TestWorker& self) {
+        inside.set_value();
+        released.wait();
+        self.calls.emplace_back("late");  // the object must still be there
+    };
+    worker->StartThread(0);
+    inside.get_future().wait();
+    EXPECT_FALSE(worker->StopThread(20));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        release.set_value();
+    });
+    worker.reset();
+    releaser.join();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "store/ProfileValues.h"
@@ -34,7 +35,7 @@ class SendQueueTest : public testing::Test {
 
 TEST_F(SendQueueTest, EnqueueWritesTheEntryAndStartsTheWorker) {
     EXPECT_EQ(m_queue.File(), m_folder.Path("bgsend.dat"));
-    m_queue.EnqueueDictation("/d/00000012/Sent/00000001.wav", 2);
+    EXPECT_TRUE(m_queue.EnqueueDictation("/d/00000012/Sent/00000001.wav", 2).Queued());
     EXPECT_EQ(Key("count"), "1");
     EXPECT_EQ(Key("file0"), "/d/00000012/Sent/00000001.wav");
     EXPECT_EQ(Key("sendto0"), m_folder.Path("00000012/rec2.dat"));
@@ -84,10 +85,27 @@ TEST_F(SendQueueTest, RemovingTheHeadMovesLaterEntriesForward) {
     EXPECT_EQ(Key("id1"), "12");
 }
 
-TEST_F(SendQueueTest, ADamagedCountStaysBounded) {
-    ASSERT_TRUE(store::WriteText(m_queue.File(), "bgsend", "count", "99999999999"));
-    m_queue.EnqueueDictation("/a.wav", 1);
-    EXPECT_EQ(Key("count"), "10001");
+// At its limit the queue refuses an entry before anything in the file changes; a damaged
+// count above the limit counts as full, one below 0 as empty.
+TEST_F(SendQueueTest, AFullQueueRefusesBeforeOverwritingAnything) {
+    ASSERT_TRUE(store::WriteText(m_queue.File(), "bgsend", "count",
+                                 std::to_string(send::kMaxQueueEntries - 1)));
+    EXPECT_TRUE(m_queue.HasRoom());
+    ASSERT_TRUE(m_queue.EnqueueDictation("/last.wav", 1).Queued());
+    EXPECT_EQ(Key("file9999"), "/last.wav");
+    EXPECT_EQ(Key("count"), "10000");
+    for (const char* count : {"10000", "99999999999"}) {
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(store::WriteText(m_queue.File(), "bgsend", "count", count));
+        const std::string before = testing_support::ReadFile(m_queue.File());
+        EXPECT_FALSE(m_queue.HasRoom());
+        const store::EnqueueResult result = m_queue.EnqueueDictation("/one.wav", 1);
+        EXPECT_EQ(result.kind, store::EnqueueResult::kFull);
+        EXPECT_EQ(testing_support::ReadFile(m_queue.File()), before);
+    }
+    EXPECT_EQ(m_started, 1);
+    EXPECT_TRUE(m_errors.empty());
+
     ASSERT_TRUE(store::WriteText(m_queue.File(), "bgsend", "count", "-5"));
     EXPECT_EQ(m_queue.Count(), 0);
     m_queue.EnqueueDictation("/b.wav", 1);
@@ -107,11 +125,18 @@ TEST_F(SendQueueTest, ClearedQueueKeepsItsKeysAndReusesEntryZero) {
 
 TEST_F(SendQueueTest, UnwritableQueueFileIsReported) {
     std::filesystem::create_directory(m_queue.File());  // a folder where the file should be
-    m_queue.EnqueueDictation("/a.wav", 0);
-    ASSERT_FALSE(m_errors.empty());
-    EXPECT_EQ(m_errors[0], send::kQueueFileError);
+    const store::EnqueueResult result = m_queue.EnqueueDictation("/a.wav", 0);
+    EXPECT_EQ(result.kind, store::EnqueueResult::kCannotWrite);
+    EXPECT_EQ(result.error, EISDIR);
+    EXPECT_EQ(send::EnqueueFailureText(result, m_queue.File()),
+              "Orvane internal files are read only or corrupt.\n\n" + m_queue.File() +
+                  ": Is a directory\n\nThis dictation stays in your list.");
+    EXPECT_EQ(m_started, 0) << "nothing was queued";
+    EXPECT_TRUE(m_errors.empty()) << "the caller reports it";
+    // The worker's changes report through the error callback.
     EXPECT_FALSE(m_queue.SetQueueCount(3));
-    EXPECT_EQ(m_started, 1) << "the worker still starts and finds nothing to send";
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_EQ(m_errors[0], send::kQueueFileError);
 }
 
 }  // namespace

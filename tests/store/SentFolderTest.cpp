@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "DictationTestUser.h"
@@ -15,10 +16,15 @@ using testing_support::DictationTestUser;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
+// Records what it is given, or refuses it as `refusal` says.
 struct RecordingQueue : store::DictationQueue {
     std::vector<std::pair<std::string, int32_t>> entries;
-    void EnqueueDictation(const std::string& audioFile, int32_t recipient) override {
-        entries.emplace_back(audioFile, recipient);
+    store::EnqueueResult refusal;
+    bool HasRoom() override { return refusal.kind != store::EnqueueResult::kFull; }
+    store::EnqueueResult EnqueueDictation(const std::string& audioFile,
+                                          int32_t recipient) override {
+        if (refusal.Queued()) entries.emplace_back(audioFile, recipient);
+        return refusal;
     }
 };
 
@@ -28,7 +34,7 @@ TEST(SentFolder, MoveToSentMovesMarksAndQueues) {
     ASSERT_TRUE(store::SaveNotes(t.User(), n, "call back"));
     WriteFile(t.Current("00000001.wav"), "audio");
     RecordingQueue queue;
-    store::MoveToSent(t.User(), n, 2, "Pool (pool@example.org)", queue);
+    EXPECT_TRUE(store::MoveToSent(t.User(), n, 2, "Pool (pool@example.org)", queue).Queued());
 
     EXPECT_TRUE(std::filesystem::is_empty(t.Current()));
     EXPECT_EQ(ReadFile(t.Sent("00000001.wav")), "audio");
@@ -47,6 +53,31 @@ TEST(SentFolder, MoveToSentMovesMarksAndQueues) {
     EXPECT_EQ(store::LoadNotes(t.User(), n), "call back");
     EXPECT_EQ(store::ReadText(t.Current("00000001.dat"), "file", "sendstatus"), "Sending")
         << "a recovered dictation keeps its send keys";
+}
+
+// A dictation the queue cannot take is neither lost in Sent nor sent later: it stays in
+// Current as it was.
+TEST(SentFolder, ADictationTheQueueRefusesStaysInCurrentAsItWas) {
+    const store::EnqueueResult refusals[] = {{store::EnqueueResult::kFull, 0},
+                                             {store::EnqueueResult::kCannotWrite, ENOSPC}};
+    for (const store::EnqueueResult& refusal : refusals) {
+        SCOPED_TRACE(refusal.kind);
+        DictationTestUser t;
+        const int32_t n = store::CreateDictation(t.User());
+        ASSERT_TRUE(store::SaveNotes(t.User(), n, "call back"));
+        WriteFile(t.Current("00000001.wav"), "audio");
+        const std::string info = ReadFile(t.Current("00000001.dat"));
+        RecordingQueue queue;
+        queue.refusal = refusal;
+        const store::EnqueueResult result =
+            store::MoveToSent(t.User(), n, 2, "Pool (pool@example.org)", queue);
+        EXPECT_EQ(result.kind, refusal.kind);
+        EXPECT_EQ(result.error, refusal.error);
+        EXPECT_TRUE(std::filesystem::is_empty(t.Sent()));
+        EXPECT_EQ(ReadFile(t.Current("00000001.wav")), "audio");
+        EXPECT_EQ(store::LoadNotes(t.User(), n), "call back");
+        EXPECT_EQ(ReadFile(t.Current("00000001.dat")), info) << "no send keys are left";
+    }
 }
 
 TEST(SentFolder, RecoverReplacesFilesOfTheSameName) {
