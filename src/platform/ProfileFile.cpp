@@ -219,6 +219,14 @@ std::optional<std::string> Read(const std::string& file, std::string_view sectio
     return cached->doc.Get(section, key);
 }
 
+ProfileDocument ReadDocument(const std::string& file) {
+    const std::string path = KeyFor(file);
+    auto cached = TheCache().Get(path);
+    std::lock_guard lock(cached->mutex);
+    Refresh(*cached, path);
+    return cached->doc;
+}
+
 bool Write(const std::string& file, std::string_view section, std::string_view key,
            std::string_view value) {
     return Edit(file, [&](ProfileDocument& doc) {

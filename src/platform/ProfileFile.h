@@ -31,6 +31,8 @@ inline constexpr size_t kMaxFileSize = 8 * 1024 * 1024;
 
 std::optional<std::string> Read(const std::string& file, std::string_view section,
                                 std::string_view key);
+// The whole file as one version of it; empty when it is missing or reads as empty.
+ProfileDocument ReadDocument(const std::string& file);
 [[nodiscard]] bool Write(const std::string& file, std::string_view section, std::string_view key,
                          std::string_view value);
 // Deletes the key ("no value"); succeeds when the key is gone afterwards.

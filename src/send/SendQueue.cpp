@@ -127,13 +127,16 @@ std::optional<QueueEntry> SendQueue::Head() {
 }
 
 std::vector<QueueEntry> SendQueue::Entries() {
-    std::lock_guard lock(m_lock);
+    // One version of the file, so a head removed meanwhile does not show an entry twice.
+    const platform::ProfileDocument doc = platform::profile::ReadDocument(m_file);
+    const auto text = [&](const std::string& key) {
+        return doc.Get(kSection, key).value_or("").substr(0, store::kMaxValueLength);
+    };
     std::vector<QueueEntry> entries;
-    const int32_t count = CountLocked();
+    const int32_t count = std::min(StoredCount(doc), kMaxQueueEntries);
     for (int32_t i = 0; i < count; ++i) {
-        entries.push_back({store::ReadText(m_file, kSection, FileKey(i)),
-                           store::ReadText(m_file, kSection, SendToKey(i)),
-                           static_cast<uint32_t>(store::ReadInt(m_file, kSection, IdKey(i), 0))});
+        entries.push_back({text(FileKey(i)), text(SendToKey(i)),
+                           static_cast<uint32_t>(store::ParseInt(text(IdKey(i))))});
     }
     return entries;
 }

@@ -20,7 +20,8 @@ SendWorker::SendWorker(SendQueue& queue, DictationSender& sender)
 }
 
 SendWorker::~SendWorker() {
-    StopThread(5000);
+    // Not abandoned after a time-out, as Stop does: the run may still use the members.
+    EndThread();
 }
 
 void SendWorker::Start() {
