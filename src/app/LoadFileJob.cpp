@@ -15,12 +15,12 @@ uint32_t LoadFileJob::DoWork() {
     SetText("Loading File", 0);
     SetText("Please wait...", 1);
     SetProgress(0.0);
-    const int32_t number = import::LoadAudioFile(m_user, m_path, [this](double fraction) {
+    m_outcome = import::LoadAudioFile(m_user, m_path, [this](double fraction) {
         SetProgress(fraction);
         m_cancelled = PumpMessages();
         return !m_cancelled;
     });
-    return static_cast<uint32_t>(number);
+    return static_cast<uint32_t>(m_outcome.number);
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "import/LoadAudioFile.h"
 #include "store/Installation.h"
 #include "ui/LProgressDialog.h"
 
@@ -18,14 +19,16 @@ class LoadFileJob final : public ui::LProgressDialog {
     uint32_t DoWork() override;
 
     // After a run that returned 0: whether the file itself could not be loaded (rather than
-    // the author cancelling).
+    // the author cancelling), and why.
     bool FileFailed() const { return m_started && !m_cancelled; }
+    std::string FailureText() const { return import::LoadFailureText(m_outcome); }
 
   private:
     const store::CurrentUserRecord& m_user;
     const std::string m_path;
     bool m_started = false;
     bool m_cancelled = false;
+    import::LoadOutcome m_outcome;
 };
 
 }  // namespace app

@@ -169,9 +169,7 @@ void MainWindow::LoadAudioFiles(bool andSend) {
             if (job.FileFailed()) {
                 const std::string name = std::filesystem::path(file).filename().string();
                 ui::ShowMessageBox(Window(),
-                                   "Unable to load \"" + name +
-                                       "\".\n\nThe file is missing or is not a sound file "
-                                       "Orvane can read.",
+                                   "Unable to load \"" + name + "\".\n\n" + job.FailureText(),
                                    "Load File", ui::kMbOk | ui::kMbIconExclamation);
             }
             break;

@@ -316,7 +316,7 @@ void MainWindow::FinishInsertRecording() {
 }
 
 bool MainWindow::KeepUnplacedRecording(const std::string& recording) {
-    const int32_t number = import::LoadAudioFile(m_installation.user, recording);
+    const int32_t number = import::LoadAudioFile(m_installation.user, recording).number;
     if (number == 0) {
         ui::ShowMessageBox(Window(),
                            "The recording could not be inserted into the dictation. It has been "

@@ -39,6 +39,9 @@ class AudioSink {
     bool IsValid() const { return m_valid; }
     // True once a write has failed; it stays so for the sink's life.
     bool WriteFailed() const { return m_writeFailed; }
+    // Why the sink could not be set up or its first write failed, as an errno value (ENOSPC,
+    // EROFS, ...); 0 when unknown or nothing failed.
+    int Error() const { return m_error; }
 
   protected:
     AudioSink(uint32_t sampleRate, uint32_t fullScale, int channels)
@@ -49,6 +52,10 @@ class AudioSink {
 
     void MarkInvalid() { m_valid = false; }
     void MarkWriteFailed() { m_writeFailed = true; }
+    // Keeps the first reason given.
+    void NoteError(int error) {
+        if (m_error == 0) m_error = error;
+    }
     void AddFramesWritten(uint32_t frames) { m_framesWritten += frames; }
     void SetFramesWritten(uint32_t frames) { m_framesWritten = frames; }
 
@@ -59,6 +66,7 @@ class AudioSink {
     int m_channels;
     bool m_valid;
     bool m_writeFailed = false;
+    int m_error = 0;
 };
 
 using AudioSinkPtr = std::shared_ptr<AudioSink>;

@@ -24,6 +24,7 @@ bool WriteAt(int fd, uint64_t offset, const uint8_t* bytes, size_t count) {
         const ssize_t put =
             ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
         if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = ENOSPC;  // nothing stored and no reason given: no room
         if (put <= 0) return false;
         done += static_cast<size_t>(put);
     }
@@ -46,6 +47,7 @@ PcmWaveSink::PcmWaveSink(const std::string& path, uint32_t sampleRate, int64_t k
     m_file.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     struct stat status {};
     if (!m_file || ::fstat(m_file.Get(), &status) != 0) {
+        NoteError(errno);
         m_file.Reset();
         MarkInvalid();
         return;
@@ -75,13 +77,21 @@ bool PcmWaveSink::Finish() {
             // Drop a block written only in part, and describe only what the file holds.
             frames = std::min<uint64_t>(frames, static_cast<uint64_t>(FramesInFile()));
             if (::ftruncate(m_file.Get(),
-                            static_cast<off_t>(kPcmWaveHeaderBytes + frames * m_frameBytes)) != 0)
+                            static_cast<off_t>(kPcmWaveHeaderBytes + frames * m_frameBytes)) != 0) {
+                NoteError(errno);
                 stored = false;
+            }
         }
-        if (!WriteHeader(frames * m_frameBytes)) stored = false;
+        if (!WriteHeader(frames * m_frameBytes)) {
+            NoteError(errno);
+            stored = false;
+        }
     }
     // Some file systems report a failed write-back only when the file is closed.
-    if (m_file && ::close(m_file.Release()) != 0) stored = false;
+    if (m_file && ::close(m_file.Release()) != 0) {
+        NoteError(errno);
+        stored = false;
+    }
     if (!stored && IsValid()) MarkWriteFailed();
     m_stored = stored;
     return stored;
@@ -94,6 +104,7 @@ bool PcmWaveSink::Prepare() {
         ::ftruncate(m_file.Get(), static_cast<off_t>(DataEnd())) == 0) {
         return true;
     }
+    NoteError(errno);
     MarkWriteFailed();
     // The kept frames may lie beyond what the file could be lengthened to.
     SetFramesWritten(static_cast<uint32_t>(std::min<int64_t>(FramesWritten(), FramesInFile())));
@@ -132,6 +143,7 @@ void PcmWaveSink::WriteBlock(const Sample* buffer, int frames) {
     const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(Channels());
     m_encode(buffer, m_buffer.data(), samples);
     if (!WriteAt(m_file.Get(), offset, m_buffer.data(), samples * m_bytesPerSample)) {
+        NoteError(errno);
         MarkWriteFailed();
         return;
     }

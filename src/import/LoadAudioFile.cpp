@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "audio/WaveFile.h"
@@ -16,22 +18,83 @@ namespace import {
 
 namespace {
 
-constexpr uint32_t kRateWhenUnreadable = 44100;
-
 bool IsMp3(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension == ".mp3";
 }
 
+LoadOutcome Failed(LoadFailure failure, int error = 0) {
+    return LoadOutcome{0, failure, error};
+}
+
+// What a copy that did not finish means for the load.
+LoadOutcome CopyFailure(audio::CopyResult result, const audio::AudioSink& sink) {
+    switch (result) {
+        case audio::CopyResult::kCancelled:
+            return Failed(LoadFailure::kCancelled);
+        case audio::CopyResult::kUnconvertible:
+            return Failed(LoadFailure::kUnconvertible);
+        case audio::CopyResult::kNoSource:
+        case audio::CopyResult::kStalled:
+            return Failed(LoadFailure::kUnreadable);
+        default:
+            return Failed(LoadFailure::kNotWritten, sink.Error());
+    }
+}
+
 }  // namespace
 
-int32_t LoadAudioFile(const store::CurrentUserRecord& user, const std::string& path,
-                      const CopyProgress& progress) {
-    const int32_t number = store::PeekDictationNumber(user);
-    if (number == 0) return 0;
-    const store::DictationPaths files = store::DictationPathsIn(user.currentFolder, number);
+std::string LoadFailureText(const LoadOutcome& outcome) {
+    switch (outcome.failure) {
+        case LoadFailure::kNone:
+            return {};
+        case LoadFailure::kNoNumber:
+            return "No dictation number is free: the dictation counter is at its limit.";
+        case LoadFailure::kUnreadable:
+            return "The file is missing or is not a sound file Orvane can read.";
+        case LoadFailure::kUnconvertible:
+            return "Its channels or sample rate cannot be converted for a dictation.";
+        case LoadFailure::kCancelled:
+            return "Loading was cancelled.";
+        case LoadFailure::kNotWritten:
+            break;
+    }
+    switch (outcome.error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return "The disk is full.";
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return "The dictation folder is read-only.";
+        case ENOENT:
+        case ENOTDIR:
+            return "The dictation folder is missing.";
+        case 0:
+            return "The dictation could not be written.";
+        default:
+            return std::string("The dictation could not be written: ") +
+                   std::strerror(outcome.error) + ".";
+    }
+}
+
+LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user, const std::string& path,
+                          const CopyProgress& progress) {
+    // MP3 files need the MP3 decoder; until then they do not open.
     const std::filesystem::path source(path);
+    const audio::AudioSourcePtr input = IsMp3(source) ? nullptr : audio::OpenWaveSource(path);
+    if (!input || !input->IsValid()) return Failed(LoadFailure::kUnreadable);
+
+    const int32_t number = store::PeekDictationNumber(user);
+    if (number == 0) return Failed(LoadFailure::kNoNumber);
+    const store::DictationPaths files = store::DictationPathsIn(user.currentFolder, number);
+    const auto removeFiles = [&] {
+        ::unlink(files.audio.c_str());
+        ::unlink(files.info.c_str());
+        platform::profile::Flush(files.info);
+    };
     const bool written = platform::profile::Edit(files.info, [&](platform::ProfileDocument& doc) {
         doc.Set(store::info_dat::kSection, store::info_dat::kName, source.stem().string());
         doc.Set(store::info_dat::kSection, store::info_dat::kNumber, std::to_string(number));
@@ -39,24 +102,30 @@ int32_t LoadAudioFile(const store::CurrentUserRecord& user, const std::string& p
                 std::to_string(platform::LocalStampNow()));
         return true;
     });
-
-    // MP3 files need the MP3 decoder; until then they do not open.
-    const audio::AudioSourcePtr input = IsMp3(source) ? nullptr : audio::OpenWaveSource(path);
-    audio::AudioSinkPtr output = audio::CreateWaveSink(
-        files.audio, input ? input->SampleRate() : kRateWhenUnreadable, 0, 16, 1);
-    // A copy that could not be written whole (a full disk) is a failed load.
-    const bool copied = written &&
-                        CopyAudio(input, output, progress) == audio::CopyResult::kCopied &&
-                        output->Finish();
-    output.reset();
-
-    if (!copied || !store::WriteInt(user.userFile, store::user_dat::kNextNumber, number + 1)) {
-        ::unlink(files.audio.c_str());
-        ::unlink(files.info.c_str());
-        platform::profile::Flush(files.info);
-        return 0;
+    if (!written) {
+        const int error = platform::profile::LastWriteError();
+        removeFiles();
+        return Failed(LoadFailure::kNotWritten, error);
     }
-    return number;
+
+    audio::AudioSinkPtr output = audio::CreateWaveSink(files.audio, input->SampleRate(), 0, 16, 1);
+    // A copy that could not be written whole (a full disk) is a failed load.
+    audio::CopyResult copied = CopyAudio(input, output, progress);
+    if (copied == audio::CopyResult::kCopied && !output->Finish())
+        copied = audio::CopyResult::kWriteFailed;
+    if (copied != audio::CopyResult::kCopied) {
+        const LoadOutcome failure = CopyFailure(copied, *output);
+        output.reset();
+        removeFiles();
+        return failure;
+    }
+    output.reset();
+    if (!store::WriteInt(user.userFile, store::user_dat::kNextNumber, number + 1)) {
+        const int error = platform::profile::LastWriteError();
+        removeFiles();
+        return Failed(LoadFailure::kNotWritten, error);
+    }
+    return LoadOutcome{number, LoadFailure::kNone, 0};
 }
 
 }  // namespace import

@@ -8,11 +8,30 @@
 
 namespace import {
 
+enum class LoadFailure : uint8_t {
+    kNone,
+    kNoNumber,       // no dictation number is free: the counter is at its limit
+    kUnreadable,     // the file is missing or not a sound file the program reads
+    kUnconvertible,  // its channels or sample rate cannot be brought to a dictation's
+    kNotWritten,     // a file of the new dictation could not be written; `error` says why
+    kCancelled,      // the progress callback asked to stop
+};
+
+struct LoadOutcome {
+    int32_t number = 0;  // the new dictation; 0 when loading failed
+    LoadFailure failure = LoadFailure::kNone;
+    int error = 0;  // with kNotWritten: the errno of the write that failed, 0 when unknown
+};
+
+// Why a load failed, as a sentence for the author ("The disk is full."); empty after success.
+std::string LoadFailureText(const LoadOutcome& outcome);
+
 // Loads a WAV file as a new dictation of the user: writes the info file (named after the
 // file, without folder and extension), copies the audio into the Current folder as 16-bit mono
-// PCM at the file's own sample rate, and advances the dictation counter. On failure or cancel
-// the new dictation's files are deleted and the counter stays. Returns the new number, or 0.
-int32_t LoadAudioFile(const store::CurrentUserRecord& user, const std::string& path,
-                      const CopyProgress& progress = {});
+// PCM at the file's own sample rate, and advances the dictation counter. A file that cannot be
+// read leaves everything as it was; on any later failure or cancel the new dictation's files
+// are deleted and the counter stays.
+[[nodiscard]] LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user,
+                                        const std::string& path, const CopyProgress& progress = {});
 
 }  // namespace import

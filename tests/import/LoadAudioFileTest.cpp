@@ -199,7 +199,7 @@ class LoadAudioFileTest : public testing::Test {
 TEST_F(LoadAudioFileTest, StereoFileBecomesAMonoDictationAtItsOwnRate) {
     const auto stereo = Ramp(5000, 2);
     const std::string input = WriteInput("Meeting notes.wav", 22050, 2, 16, stereo);
-    ASSERT_EQ(import::LoadAudioFile(m_user, input), 1);
+    ASSERT_EQ(import::LoadAudioFile(m_user, input).number, 1);
     EXPECT_EQ(store::ReadInt(m_user.userFile, store::user_dat::kNextNumber), 2);
     const auto files = store::DictationPathsIn(m_user.currentFolder, 1);
     EXPECT_EQ(store::ReadText(files.info, "file", "name"), "Meeting notes");
@@ -222,24 +222,26 @@ TEST_F(LoadAudioFileTest, LoadingStopsAtTheFirstFileThatFails) {
     const std::vector<std::string> files = {good, bad, mp3};
     int loaded = 0;
     for (const std::string& file : files) {
-        if (import::LoadAudioFile(m_user, file) == 0) break;
+        if (import::LoadAudioFile(m_user, file).number == 0) break;
         ++loaded;
     }
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(store::ReadInt(m_user.userFile, store::user_dat::kNextNumber), 2);
     EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000002.dat"));
     EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000002.wav"));
-    EXPECT_EQ(import::LoadAudioFile(m_user, mp3), 0) << "MP3 files are not decoded yet";
+    EXPECT_EQ(import::LoadAudioFile(m_user, mp3).number, 0) << "MP3 files are not decoded yet";
     EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000002.wav"));
 }
 
 TEST_F(LoadAudioFileTest, AFileThatDoesNotFitOnTheDiskIsNotLoaded) {
     const std::string input = WriteInput("long.wav", 8000, 1, 16, Ramp(80000, 1));
-    int32_t number = -1;
+    import::LoadOutcome outcome{-1, import::LoadFailure::kNone, 0};
     // Room for the small settings files but not for ten seconds of sound.
-    ASSERT_TRUE(testing_support::RunWithFileSizeLimit<int32_t>(
-        20000, [&] { return import::LoadAudioFile(m_user, input); }, number));
-    EXPECT_EQ(number, 0);
+    ASSERT_TRUE(testing_support::RunWithFileSizeLimit<import::LoadOutcome>(
+        20000, [&] { return import::LoadAudioFile(m_user, input); }, outcome));
+    EXPECT_EQ(outcome.number, 0);
+    EXPECT_EQ(outcome.failure, import::LoadFailure::kNotWritten);
+    EXPECT_EQ(import::LoadFailureText(outcome), "The disk is full.");
     EXPECT_EQ(store::ReadInt(m_user.userFile, store::user_dat::kNextNumber), 1);
     EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000001.dat"));
     EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000001.wav"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -278,6 +279,66 @@ TEST_F(OrvaneTool, SpeedKilledLeavesNoTemporaryFile) {
     const Result killed = Run("--help >/dev/null");
     EXPECT_NE(killed.out.find("status 143"), std::string::npos) << killed.out;
     EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"});
+}
+
+// A load that fails names the cause, and the next one after the cause is gone works.
+TEST_F(OrvaneTool, LoadSaysWhyItFailed) {
+    const std::string wave = m_folder.Path("talk.wav");
+    if (std::system(
+            ("sox -n -r 8000 -c 1 -b 16 '" + wave + "' synth 10 sine 440 2>/dev/null").c_str()) !=
+        0)
+        GTEST_SKIP() << "sox is needed to make the input file";
+    const std::string userFile = "'" + m_folder.Path("data/orvane/00000000/user.dat") + "'";
+    const std::string current = m_folder.Path("data/orvane/00000000/Current");
+    ASSERT_EQ(Run("load '" + wave + "'").status, 0);
+
+    // A folder even root cannot write to: an immutable one; others get a read-only one.
+    const bool root = ::geteuid() == 0;
+    const std::string lock = root ? "chattr +i '" + current + "'" : "chmod 555 '" + current + "'";
+    const std::string unlock = root ? "chattr -i '" + current + "'" : "chmod 755 '" + current + "'";
+    struct Case {
+        const char* name;
+        std::string before;  // a shell command
+        std::string environment;
+        std::string file;
+        std::string after;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a missing file", "", "", m_folder.Path("none.wav"), "",
+         "is missing or is not a sound file"},
+        {"the counter at its limit", "", "", wave, "", "the dictation counter is at its limit"},
+        {"a full disk", "", "trap '' XFSZ; ulimit -f 40; ", wave, "", "The disk is full."},
+        {"a read-only folder", lock, "", wave, unlock, "The dictation folder is read-only."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool atLimit = std::string(c.name) == "the counter at its limit";
+        if (atLimit) {
+            ASSERT_EQ(
+                Run("settings set " + userFile + " settings number 2147483647 --as int").status, 0);
+        }
+        if (!c.before.empty() && std::system(c.before.c_str()) != 0) {
+            ADD_FAILURE() << "cannot make the folder read-only: " << c.before;
+            continue;
+        }
+        m_environment = c.environment;
+        const Result load = Run("load '" + c.file + "'");
+        m_environment.clear();
+        if (!c.after.empty()) {
+            EXPECT_EQ(std::system(c.after.c_str()), 0);
+        }
+        if (atLimit) {
+            ASSERT_EQ(Run("settings set " + userFile + " settings number 2").status, 0);
+        }
+        EXPECT_EQ(load.status, 1) << load.out;
+        EXPECT_NE(load.out.find("cannot load"), std::string::npos) << load.out;
+        EXPECT_NE(load.out.find(c.said), std::string::npos) << load.out;
+    }
+    const Result list = Run("list");
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2) << list.out;
+    const Result again = Run("load '" + wave + "'");
+    EXPECT_EQ(again.out, "00000002\t" + wave + "\n");
 }
 
 // Files of more channels or lower rates than the converters take: what can be converted is,

@@ -18,12 +18,13 @@ int Load(const std::vector<std::string>& files) {
     const store::Installation installation =
         store::OpenInstallation(platform::Registry::ForThisAccount());
     for (const std::string& file : files) {
-        const int32_t number = import::LoadAudioFile(installation.user, file);
-        if (number == 0) {
-            std::fprintf(stderr, "orvane-tool: cannot load %s\n", file.c_str());
+        const import::LoadOutcome loaded = import::LoadAudioFile(installation.user, file);
+        if (loaded.number == 0) {
+            std::fprintf(stderr, "orvane-tool: cannot load %s: %s\n", file.c_str(),
+                         import::LoadFailureText(loaded).c_str());
             return kFailed;
         }
-        std::printf("%.8d\t%s\n", number, file.c_str());
+        std::printf("%.8d\t%s\n", loaded.number, file.c_str());
     }
     return kOk;
 }
