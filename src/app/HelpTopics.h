@@ -7,7 +7,9 @@
 namespace app {
 
 // Help topics the dialogs open.
-inline constexpr int kHelpContents = 0;  // the manual from its start
+inline constexpr int kHelpContents = 0;               // the manual from its start
+inline constexpr int kHelpRecipientProperties = 104;  // also Advanced Email Settings
+inline constexpr int kHelpRecipientList = 105;
 inline constexpr int kHelpLogOn = 108;
 
 // Opens the manual at `topic` (kHelpContents: at its start). Does nothing visible when no

@@ -12,6 +12,7 @@
 #include "app/LSplashScreen.h"
 #include "app/LogOnDialog.h"
 #include "app/MainWindow.h"
+#include "app/RecipientListDialog.h"
 #include "app/SendProgressSource.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRole.h"
@@ -57,6 +58,9 @@ app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun)
     hooks.runUserSettings = [&installation](QWidget* owner) {
         app::UserSettingsDialog dialog(installation);
         ui::RunModal(dialog, owner, app::UserSettingsDialog::Template());
+    };
+    hooks.runRecipientSettings = [&installation](QWidget* owner) {
+        app::RecipientListDialog(installation).Run(owner);
     };
     hooks.runAbout = [](QWidget* owner) { app::AboutDialog().Run(owner); };
     hooks.openHelpContents = [](QWidget*) { app::OpenHelpTopic(app::kHelpContents); };

@@ -64,14 +64,33 @@ AcmWaveSink::AcmWaveSink(const std::string& path, const WaveFormat& format)
 }
 
 AcmWaveSink::~AcmWaveSink() {
-    if (!m_file) return;
-    if (!WriteFailed()) Convert(codec::kConvertEnd);
-    const std::vector<uint8_t> header =
-        MakeCompressedWaveHeader(m_format, static_cast<uint32_t>(m_dataBytes));
-    (void)WriteAt(m_file.Get(), 0, header.data(), header.size());
+    (void)Finish();
+}
+
+bool AcmWaveSink::Finish() {
+    if (m_finished) return m_stored;
+    m_finished = true;
+    bool stored = IsValid() && !WriteFailed();
+    if (m_file) {
+        if (!WriteFailed()) Convert(codec::kConvertEnd);
+        const std::vector<uint8_t> header =
+            MakeCompressedWaveHeader(m_format, static_cast<uint32_t>(m_dataBytes));
+        // After a failed write the header still describes what was stored whole.
+        if (!WriteAt(m_file.Get(), 0, header.data(), header.size()) || WriteFailed())
+            stored = false;
+        // Some file systems report a failed write-back only when the file is closed.
+        if (::close(m_file.Release()) != 0) stored = false;
+    }
+    if (!stored && IsValid()) MarkWriteFailed();
+    m_stored = stored;
+    return stored;
 }
 
 void AcmWaveSink::Write(const Sample* buffer, int frames) {
+    if (m_finished) {
+        MarkWriteFailed();  // the file is closed: nothing more can be stored
+        return;
+    }
     AddFramesWritten(static_cast<uint32_t>(std::max(frames, 0)));
     if (!m_file || WriteFailed()) return;
     const PcmEncoder to16 = PcmEncoderFor(2);

@@ -16,18 +16,19 @@ namespace audio {
 // can encode, from internal samples with full scale 0x7FFF0 (rounded to 16 bits first).
 //
 // The file is created anew (an old one is replaced) once the conversion has opened; its
-// header announces no data until destruction, which converts what is left (the last block
-// filled up with silence), flushes the codec and writes the final data size. Invalid, with
-// the reason in Refusal() and no file made, when the format cannot be encoded; invalid when
-// the file cannot be created. Writes to an invalid sink only count frames; a write the file
-// system refuses sets WriteFailed and nothing more is written. Truncate does nothing. Not
-// thread-safe.
+// header announces no data until Finish (or, unchecked, the destructor), which converts what
+// is left (the last block filled up with silence), flushes the codec, writes the final data
+// size and closes the file. Invalid, with the reason in Refusal() and no file made, when the
+// format cannot be encoded; invalid when the file cannot be created. Writes to an invalid
+// sink only count frames; a write the file system refuses sets WriteFailed and nothing more
+// is written. Truncate does nothing. Not thread-safe.
 class AcmWaveSink final : public AudioSink {
   public:
     AcmWaveSink(const std::string& path, const WaveFormat& format);
     ~AcmWaveSink() override;
 
     void Write(const Sample* buffer, int frames) override;
+    [[nodiscard]] bool Finish() override;
 
     const WaveFormat& Format() const { return m_format; }
     const std::string& Refusal() const { return m_refusal; }
@@ -49,6 +50,8 @@ class AcmWaveSink final : public AudioSink {
     uint64_t m_dataStart = 0;
     uint64_t m_dataBytes = 0;
     uint64_t m_maxDataBytes = 0;
+    bool m_finished = false;
+    bool m_stored = false;  // what Finish found
 };
 
 }  // namespace audio

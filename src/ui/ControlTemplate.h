@@ -23,7 +23,7 @@ enum class ControlKind {
     kBitmap,         // bitmap resource `resource`, scaled to the rectangle
     kPushButton,     // kDefaultButton, kBitmapButton
     kCheckBox,       // kPushLike makes it a push button that stays down
-    kRadioButton,    // automatic within the controls that share a parent
+    kRadioButton,    // one choice among the radio buttons that follow each other in the template
     kEdit,           // one line; kReadOnly, kPassword, kNumber, kAlignRight
     kMultiLineEdit,  // kReadOnly, kWantReturn, kVScroll
     kComboBox,       // drop-down list to choose from; kEditable lets the user type

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -25,10 +26,10 @@ enum MessageBoxStyle : uint32_t {
 inline constexpr uint32_t kMbButtonsMask = 0x0F;
 inline constexpr uint32_t kMbIconMask = 0xF0;
 
-// The one seam through which every message box, modal dialog run and property sheet of the
-// program passes, so that tests can answer them (ScriptedDialogHost) while the program shows
-// them (QtDialogHost). Main thread only. Results: kResultOk, kResultCancel, kResultYes,
-// kResultNo (DialogMessages.h), kResultFailed when a window could not be created.
+// The one seam through which every message box, modal dialog run, property sheet and folder
+// chooser of the program passes, so that tests can answer them (ScriptedDialogHost) while the
+// program shows them (QtDialogHost). Main thread only. Results: kResultOk, kResultCancel,
+// kResultYes, kResultNo (DialogMessages.h), kResultFailed when a window could not be created.
 class DialogHost {
   public:
     virtual ~DialogHost() = default;
@@ -40,6 +41,9 @@ class DialogHost {
     virtual int RunModal(LDialog& dialog, QWidget* owner, const DialogTemplate& dialogTemplate) = 0;
     // kResultOk when the sheet was closed with OK (or Finish), kResultCancel otherwise.
     virtual int RunPropertySheet(const PropertySheetTemplate& sheet, QWidget* owner) = 0;
+    // The desktop's folder chooser titled `title`, showing folders only and starting nowhere
+    // in particular: the chosen folder's path, or nothing when the user cancelled.
+    virtual std::optional<std::string> ChooseFolder(QWidget* owner, const std::string& title) = 0;
 };
 
 // The host in use: the installed one, else the one that shows real windows.

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -101,10 +102,18 @@ void DialogWindow::Build(const DialogTemplate& dialogTemplate, QWidget* owner) {
 bool DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
     std::vector<QWidget*> created;
     created.reserve(dialogTemplate.controls.size());
+    QButtonGroup* radioGroup = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = CreateControl(control, *this, m_client);
         if (!widget) return false;
         created.push_back(widget);
+        // Radio buttons that follow each other in the template are one choice.
+        if (control.kind == ControlKind::kRadioButton && !(control.style & kPushLike)) {
+            if (!radioGroup) radioGroup = new QButtonGroup(this);
+            radioGroup->addButton(static_cast<QAbstractButton*>(widget));
+        } else {
+            radioGroup = nullptr;
+        }
         if (control.id != kIdStatic && !m_controls.contains(control.id))
             m_controls[control.id] = widget;
         if (control.kind == ControlKind::kPushButton && (control.style & kDefaultButton))

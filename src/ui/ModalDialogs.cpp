@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 #include "ui/DialogHost.h"
@@ -42,6 +43,13 @@ int ShowMessageBox(QWidget* owner, std::string_view text, std::string_view title
 
 int RunPropertySheet(const PropertySheetTemplate& sheet, QWidget* owner) {
     return CurrentDialogHost().RunPropertySheet(sheet, owner);
+}
+
+bool BrowseForFolder(QWidget* owner, std::string_view title, std::string& path) {
+    std::optional<std::string> chosen = CurrentDialogHost().ChooseFolder(owner, std::string(title));
+    if (!chosen) return false;
+    path = std::move(*chosen);
+    return true;
 }
 
 bool CreateModeless(LDialog& dialog, QWidget* owner, const DialogTemplate& dialogTemplate) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class QWidget;
@@ -17,6 +18,9 @@ struct PropertySheetTemplate;
 int RunModal(LDialog& dialog, QWidget* owner, const DialogTemplate& dialogTemplate);
 int ShowMessageBox(QWidget* owner, std::string_view text, std::string_view title, uint32_t style);
 int RunPropertySheet(const PropertySheetTemplate& sheet, QWidget* owner);
+// The desktop's folder chooser titled `title` (folders only, no preset folder): true, with the
+// chosen folder's path in `path`, when the user chose one; `path` is untouched otherwise.
+bool BrowseForFolder(QWidget* owner, std::string_view title, std::string& path);
 
 // Opens `dialog` as a modeless window and shows it, without a loop of its own (the running
 // loop drives it). False when the dialog has a window already or it cannot be created.

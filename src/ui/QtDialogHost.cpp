@@ -1,5 +1,6 @@
 #include "ui/QtDialogHost.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -98,6 +99,15 @@ int QtDialogHost::RunPropertySheet(const PropertySheetTemplate& sheet, QWidget* 
     ReleaseOwner(owner);
     DeleteDestroyedWindow(window);
     return result;
+}
+
+std::optional<std::string> QtDialogHost::ChooseFolder(QWidget* owner, const std::string& title) {
+    MessageLoopFrame frame;
+    const QString folder = QFileDialog::getExistingDirectory(owner ? owner->window() : nullptr,
+                                                             QString::fromStdString(title),
+                                                             QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
 }
 
 }  // namespace ui

@@ -12,6 +12,7 @@ class QtDialogHost final : public DialogHost {
                    uint32_t style) override;
     int RunModal(LDialog& dialog, QWidget* owner, const DialogTemplate& dialogTemplate) override;
     int RunPropertySheet(const PropertySheetTemplate& sheet, QWidget* owner) override;
+    std::optional<std::string> ChooseFolder(QWidget* owner, const std::string& title) override;
 };
 
 }  // namespace ui

@@ -73,4 +73,13 @@ int ScriptedDialogHost::RunPropertySheet(const PropertySheetTemplate& sheet, QWi
     return result;
 }
 
+std::optional<std::string> ScriptedDialogHost::ChooseFolder(QWidget* /*owner*/,
+                                                            const std::string& title) {
+    m_folderTitles.push_back(title);
+    if (m_folders.empty()) return std::nullopt;
+    std::optional<std::string> folder = std::move(m_folders.front());
+    m_folders.pop_front();
+    return folder;
+}
+
 }  // namespace ui

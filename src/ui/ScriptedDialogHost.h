@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,16 +41,24 @@ class ScriptedDialogHost final : public DialogHost {
     using ModalDriver = std::function<void(ModalRun& run)>;
 
     void AnswerMessageBox(int answer) { m_answers.push_back(answer); }
+    // The next folder chooser returns `folder` (nothing: the user cancelled). Unscripted
+    // choosers are cancelled.
+    void AnswerFolderChoice(std::optional<std::string> folder) {
+        m_folders.push_back(std::move(folder));
+    }
     void AnswerModalRun(ModalDriver driver) { m_drivers.push_back(std::move(driver)); }
 
     const std::vector<MessageBoxCall>& MessageBoxes() const { return m_boxes; }
     const std::vector<ModalCall>& ModalRuns() const { return m_runs; }
-    size_t UnusedAnswers() const { return m_answers.size() + m_drivers.size(); }
+    // The titles of the folder choosers shown, in order.
+    const std::vector<std::string>& FolderChoosers() const { return m_folderTitles; }
+    size_t UnusedAnswers() const { return m_answers.size() + m_drivers.size() + m_folders.size(); }
 
     int MessageBox(QWidget* owner, const std::string& text, const std::string& title,
                    uint32_t style) override;
     int RunModal(LDialog& dialog, QWidget* owner, const DialogTemplate& dialogTemplate) override;
     int RunPropertySheet(const PropertySheetTemplate& sheet, QWidget* owner) override;
+    std::optional<std::string> ChooseFolder(QWidget* owner, const std::string& title) override;
 
   private:
     ModalDriver NextDriver();
@@ -58,6 +67,8 @@ class ScriptedDialogHost final : public DialogHost {
     std::deque<ModalDriver> m_drivers;
     std::vector<MessageBoxCall> m_boxes;
     std::vector<ModalCall> m_runs;
+    std::deque<std::optional<std::string>> m_folders;
+    std::vector<std::string> m_folderTitles;
 };
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include "audio/WaveFile.h"
 #include "audio/codec/CodecRegistry.h"
 #include "audio/codec/FormatTags.h"
+#include "support/FileSizeLimit.h"
 #include "support/SpeechSignal.h"
 #include "support/TestFolder.h"
 
@@ -143,6 +144,39 @@ TEST_F(AcmWaveTest, SinkCountsFramesAndReplacesAnOldFile) {
     // 1000 frames: three whole blocks and a fourth filled up with silence.
     EXPECT_EQ(ReadFile(m_path).size(), 48u + 4 * 65);
     EXPECT_EQ(audio::OpenWaveSource(m_path)->GetLength(), 4 * 320);
+}
+
+// A full disk: the write that does not fit fails, nothing more is stored, Finish says so,
+// and the file still reads as the whole blocks it holds.
+TEST_F(AcmWaveTest, AFullDiskFailsTheWriteAndFinishSaysSo) {
+    struct Report {
+        bool failedEarly;
+        bool finished;
+        bool writeAfterFinishFails;
+    };
+    Report report{};
+    const WaveFormat ima = FindFormat(kTagImaAdpcm, 8000, 1);
+    ASSERT_TRUE(testing_support::RunWithFileSizeLimit<Report>(
+        60 + 256 * 20,
+        [&] {
+            const audio::AudioSinkPtr sink = audio::CreateSinkForFormat(m_path, ima);
+            const std::vector<Sample> speech = codec_files::ToInternal(SpeechLike(8000, 8000));
+            sink->Write(speech.data(), 8000);  // 15 blocks
+            const bool failedEarly = sink->WriteFailed();
+            sink->Write(speech.data(), 8000);  // 16 more do not fit
+            const bool finished = sink->Finish();
+            sink->Write(speech.data(), 10);
+            return Report{failedEarly, finished, sink->WriteFailed()};
+        },
+        report));
+    EXPECT_FALSE(report.failedEarly);
+    EXPECT_FALSE(report.finished);
+    EXPECT_TRUE(report.writeAfterFinishFails);
+    const AudioSourcePtr source = audio::OpenWaveSource(m_path);
+    ASSERT_TRUE(source && source->IsValid());
+    EXPECT_EQ(source->GetLength() % 505, 0);
+    EXPECT_GE(source->GetLength(), 505 * 15);
+    EXPECT_LE(source->GetLength(), 505 * 20);
 }
 
 TEST_F(AcmWaveTest, FormatsWithoutCodecGiveInvalidStreamsWithReasons) {

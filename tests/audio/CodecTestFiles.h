@@ -34,7 +34,7 @@ inline bool WriteCompressed(const std::string& path, const audio::WaveFormat& fo
         const size_t count = std::min<size_t>(chunk, internal.size() / channels - frame);
         sink->Write(internal.data() + frame * channels, static_cast<int>(count));
     }
-    return !sink->WriteFailed();
+    return sink->Finish();
 }
 
 // Everything a source gives up to its length, as 16-bit samples (internal ÷ 16, exact for

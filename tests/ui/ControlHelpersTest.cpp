@@ -526,3 +526,52 @@ TEST_F(LabelEditTest, EscapeCancelsAndARefusedStartOpensNoEditor) {
 
 }  // namespace
 }  // namespace ui_test
+
+namespace ui_test {
+namespace {
+
+// Radio buttons that follow each other in a template are one choice; another control between
+// them starts a new one.
+TEST_F(UiTest, RadioButtonsInARowAreOneChoice) {
+    using ui::ControlKind;
+    const ui::DialogTemplate radios{
+        .caption = "Radios",
+        .rect = {0, 0, 120, 90},
+        .controls =
+            {
+                {.kind = ControlKind::kRadioButton,
+                 .id = 201,
+                 .rect = {4, 4, 100, 10},
+                 .text = "A"},
+                {.kind = ControlKind::kRadioButton,
+                 .id = 202,
+                 .rect = {4, 16, 100, 10},
+                 .text = "B"},
+                {.kind = ControlKind::kEdit, .id = 203, .rect = {4, 28, 100, 12}},
+                {.kind = ControlKind::kRadioButton,
+                 .id = 204,
+                 .rect = {4, 44, 100, 10},
+                 .text = "C"},
+                {.kind = ControlKind::kRadioButton,
+                 .id = 205,
+                 .rect = {4, 56, 100, 10},
+                 .text = "D"},
+            },
+    };
+    RecordingModeless dialog;
+    ASSERT_TRUE(ui::CreateModeless(dialog, nullptr, radios));
+    dialog.SetChecked(201, true);
+    dialog.SetChecked(204, true);
+    EXPECT_TRUE(dialog.IsChecked(201));
+    qobject_cast<QAbstractButton*>(dialog.Control(202))->click();
+    EXPECT_FALSE(dialog.IsChecked(201));
+    EXPECT_TRUE(dialog.IsChecked(202));
+    EXPECT_TRUE(dialog.IsChecked(204)) << "the second choice is its own";
+    qobject_cast<QAbstractButton*>(dialog.Control(205))->click();
+    EXPECT_TRUE(dialog.IsChecked(202));
+    EXPECT_FALSE(dialog.IsChecked(204));
+    dialog.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace ui_test
