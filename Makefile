@@ -9,8 +9,11 @@ BENCH := build/bench
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 SCREENSHOTS := build/screenshots
+# Where `make install` puts orvane and orvane-tool (PREFIX/bin; the program's files in
+# PREFIX/lib/orvane).
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all run test bench screenshots bootstrap clean format
+.PHONY: all run install test bench screenshots bootstrap clean format
 
 all: $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -27,8 +30,16 @@ $(TEST)/build.ninja: | bootstrap
 $(BENCH)/build.ninja: | bootstrap
 	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF -DORVANE_BENCH=ON
 
-run: bootstrap all
-	scripts/run-orvane $(RELEASE)/src/app/orvane
+# The first build compiles everything (several minutes on two cores); later ones only what
+# changed.
+run: bootstrap
+	@[ -x $(RELEASE)/src/app/orvane ] || echo "make run: building Orvane first (build/release/); the first build takes several minutes."
+	@$(MAKE) --no-print-directory all
+	@scripts/run-orvane $(RELEASE)/src/app/orvane
+
+install: all
+	cmake --install $(RELEASE) --prefix "$(PREFIX)"
+	@case ":$$PATH:" in *":$(PREFIX)/bin:"*) ;; *) echo "make install: add $(PREFIX)/bin to PATH to run orvane and orvane-tool by name.";; esac
 
 test: bootstrap $(TEST)/build.ninja
 	cmake --build $(TEST) -j $(JOBS)
