@@ -13,7 +13,7 @@
 #include "app/LogOnDialog.h"
 #include "app/MainWindow.h"
 #include "app/RecipientListDialog.h"
-#include "app/SendProgressSource.h"
+#include "app/SendWorkerSource.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRole.h"
 #include "app/UserSettingsDialog.h"
@@ -22,7 +22,9 @@
 #include "platform/Dispatcher.h"
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioDevice.h"
+#include "send/InstallationSender.h"
 #include "send/SendQueue.h"
+#include "send/SendWorker.h"
 #include "store/Installation.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogMessages.h"
@@ -87,9 +89,16 @@ int RunDictationProgram(QApplication& application, bool firstRun) {
     platform::Dispatcher& dispatcher = platform::MainDispatcher();
     auto player = std::make_unique<audio::SoundPlayer>(backend, dispatcher);
     auto recorder = std::make_unique<audio::SoundRecorder>(backend, dispatcher);
-    app::SendProgressSource sendProgress;  // the send worker comes with sending
-    // Sent dictations wait in the queue file until the send worker takes them.
+    // Sent dictations wait in the queue file until the send worker takes them; every enqueue
+    // wakes the worker, which ends by itself once the queue is empty.
     send::SendQueue sendQueue(installation);
+    const std::unique_ptr<send::RecipientSender> sender =
+        send::CreateInstallationSender(installation);
+    send::SendWorker sendWorker(sendQueue, *sender);
+    sendQueue.SetEnqueuedCallback([&sendWorker] { sendWorker.Start(); });
+    sendQueue.SetErrorCallback(
+        [&sendWorker](std::string_view text) { sendWorker.ReportError(text); });
+    app::SendWorkerSource sendProgress(sendWorker, sendQueue);
 
     {
         app::MainWindow window(installation, *player, *recorder, sendProgress, sendQueue,

@@ -55,7 +55,9 @@ void SendWorker::Run() {
     for (;;) {
         const std::optional<QueueEntry> head = m_queue.Head();
         if (!head) return;
-        if (SendQueuedItem(*head) == SendResult::kStopped) return;
+        const SendResult result = SendQueuedItem(*head);
+        if (m_onOutcome) m_onOutcome(*head, result);
+        if (result == SendResult::kStopped) return;
         // A queue that cannot be shortened would send the same entry for ever.
         if (!m_queue.RemoveHead()) return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ class SendWorker : public platform::WorkerThread, public SendServices {
     // be kept.
     std::string TakeError();
 
+    // Called on the worker's thread with each entry's outcome once its status is recorded
+    // (also for a stop). Set it before the first Start.
+    using OutcomeCallback = std::function<void(const QueueEntry&, SendResult)>;
+    void SetOutcomeCallback(OutcomeCallback callback) { m_onOutcome = std::move(callback); }
+
     bool StopRequested() const override { return WorkerThread::StopRequested(); }
     void SetProgress(double value) override { WorkerThread::SetProgress(value); }
     void ReportError(std::string_view text) override;
@@ -55,6 +61,8 @@ class SendWorker : public platform::WorkerThread, public SendServices {
 
     SendQueue& m_queue;
     DictationSender& m_sender;
+
+    OutcomeCallback m_onOutcome;
 
     std::mutex m_errorLock;
     bool m_errorFlag = false;

@@ -20,6 +20,12 @@ class RecordingServices : public send::SendServices {
     void ReportError(std::string_view text) override { errors.emplace_back(text); }
 
     void StopAfter(int queries) { m_stopAfter = queries; }
+    void Reset() {
+        progress.clear();
+        errors.clear();
+        m_stopQueries = 0;
+        m_stopAfter = -1;
+    }
 
     std::vector<double> progress;
     std::vector<std::string> errors;

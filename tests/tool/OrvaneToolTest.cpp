@@ -7,12 +7,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/WaveFormat.h"
+#include "audio/codec/CodecRegistry.h"
+#include "audio/codec/FormatTags.h"
 #include "send/LoopbackSockets.h"
 #include "send/MailPeer.h"
+#include "send/RecipientRecord.h"
+#include "store/DictationFiles.h"
+#include "store/ProfileValues.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -58,9 +65,10 @@ class OrvaneTool : public testing::Test {
 };
 
 TEST_F(OrvaneTool, EveryCommandExplainsItselfAndCreatesNothing) {
-    const char* commands[] = {"info",   "convert",  "speed",        "devices",
-                              "record", "play",     "users",        "list",
-                              "load",   "settings", "settings get", "settings set"};
+    const char* commands[] = {"info",         "convert",      "speed", "devices", "record",
+                              "play",         "users",        "list",  "load",    "settings",
+                              "settings get", "settings set", "send",  "queue",   "run-queue",
+                              "dct read",     "dct build"};
     for (const std::string command : commands) {
         SCOPED_TRACE(command);
         const Result help = Run(command + " --help");
@@ -469,3 +477,114 @@ TEST_F(OrvaneTool, MailTestSendsAShortMessageOrSaysWhyNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recipient for the current (first) user of the tool's installation, with GSM 6.10 at 8 kHz
+// and encryption, delivered into a folder.
+void AddGsmRecipient(const std::string& dataFolder) {
+    send::RecipientRecord recipient;
+    recipient.name = "Pool";
+    recipient.method = static_cast<uint32_t>(send::SendMethod::kFolder);
+    recipient.folder = "/srv/typing";
+    recipient.flags = send::kRecipientEncrypt;
+    recipient.key = "typist";
+    for (const audio::WaveFormat& f : audio::codec::ProducibleFormats(1)) {
+        if (f.formatTag == audio::codec::kTagGsm610 && f.samplesPerSec == 8000) {
+            const std::vector<uint8_t> bytes = audio::WaveFormatBytes(f);
+            std::copy(bytes.begin(), bytes.end(), recipient.audioFormat.begin());
+        }
+    }
+    ASSERT_TRUE(send::SaveRecipient(recipient, dataFolder + "00000000/rec0.dat"));
+    ASSERT_TRUE(store::WriteInt(dataFolder + "00000000/user.dat", "settings", "sendcount", 1));
+}
+
+}  // namespace
+
+TEST_F(OrvaneTool, ADictationGoesThroughTheQueueAndItsContainerReadsBack) {
+    const std::string in = m_folder.Path("in.wav");
+    if (std::system(
+            ("sox -n -r 11025 -c 1 -b 16 '" + in + "' synth 2 sine 300 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "sox is needed to make the input file";
+    ASSERT_EQ(Run("load '" + in + "'").status, 0);
+    const Result none = Run("send 1");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.out.find("no Typist Recipients"), std::string::npos) << none.out;
+    AddGsmRecipient(m_folder.Path("data/orvane/"));
+
+    // The container as sending would make it, read back with the key as the typist does.
+    const std::string dct = m_folder.Path("1.dct");
+    ASSERT_EQ(Run("dct build 1 '" + dct + "'").status, 0);
+    const Result wrongKey = Run("dct read '" + dct + "' --key other");
+    EXPECT_EQ(wrongKey.status, 1);
+    EXPECT_NE(wrongKey.out.find("key does not fit"), std::string::npos) << wrongKey.out;
+    const std::string audio = m_folder.Path("typed.wav");
+    const Result read = Run("dct read '" + dct + "' --key typist --audio '" + audio + "'");
+    ASSERT_EQ(read.status, 0) << read.out;
+    EXPECT_NE(read.out.find("encrypted: yes\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("dictation name: in\n"), std::string::npos) << read.out;
+    const Result info = Run("info '" + audio + "'");
+    EXPECT_NE(info.out.find("format tag: 49\nchannels: 1\nrate: 8000\n"), std::string::npos)
+        << info.out;
+    // sox reads what the typist gets.
+    EXPECT_EQ(std::system(("sox '" + audio + "' -n 2>/dev/null").c_str()), 0);
+
+    const Result sent = Run("send 1");
+    ASSERT_EQ(sent.status, 0) << sent.out;
+    const Result queue = Run("queue");
+    EXPECT_NE(queue.out.find("1 queued"), std::string::npos) << queue.out;
+    EXPECT_NE(queue.out.find("Sent/00000001.wav"), std::string::npos) << queue.out;
+    EXPECT_EQ(Run("send 1").status, 1);  // no longer in Current
+
+    // This build delivers no folder copies yet: the entry fails and leaves the queue, and the
+    // dictation says so.
+    const Result run = Run("run-queue");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("failed "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("not available"), std::string::npos) << run.out;
+    EXPECT_NE(Run("queue").out.find("0 queued"), std::string::npos);
+    EXPECT_EQ(store::ReadText(m_folder.Path("data/orvane/00000000/Sent/00000001.dat"), "file",
+                              "sendstatus"),
+              "Send Failed");
+}
+
+// The tool working the queue is killed at random moments: the dictation is never lost, the
+// entry is either still queued or finished with its outcome recorded, and the next run
+// finishes it without leaving prepared files behind.
+TEST_F(OrvaneTool, AKilledSendLeavesTheEntryQueuedOrFinished) {
+    const std::string in = m_folder.Path("long.wav");
+    if (std::system(
+            ("sox -n -r 22050 -c 1 -b 16 '" + in + "' synth 120 sine 300 2>/dev/null").c_str()) !=
+        0)
+        GTEST_SKIP() << "sox is needed to make the input file";
+    ASSERT_EQ(Run("list").status, 0);  // the installation and its first user
+    AddGsmRecipient(m_folder.Path("data/orvane/"));
+    const std::string sent = m_folder.Path("data/orvane/00000000/Sent/");
+    std::mt19937 random(2024);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Run("load '" + in + "'").status, 0);
+        ASSERT_EQ(Run("send " + std::to_string(round + 1)).status, 0);
+        const std::string base = sent + store::DictationBaseName(round + 1);
+
+        const std::string killAfter = std::to_string(0.05 + (random() % 600) / 1000.0);
+        Run("run-queue & sleep " + killAfter + "; kill -9 $! 2>/dev/null; wait");
+        ASSERT_TRUE(std::filesystem::exists(base + ".wav"));
+        const std::string status = store::ReadText(base + ".dat", "file", "sendstatus");
+        if (Run("queue").out.find("1 queued") != std::string::npos) {
+            EXPECT_TRUE(status == "Sending" || status == "Send Failed") << status;
+        } else {
+            EXPECT_EQ(status, "Send Failed");
+        }
+
+        Run("run-queue");
+        EXPECT_NE(Run("queue").out.find("0 queued"), std::string::npos);
+        EXPECT_EQ(store::ReadText(base + ".dat", "file", "sendstatus"), "Send Failed");
+        for (const auto& entry : std::filesystem::directory_iterator(sent)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.ends_with(".wav") || name.ends_with(".dat") || name.ends_with(".txt"))
+                << name;
+            EXPECT_FALSE(name.starts_with("dct") || name.starts_with("wav")) << name;
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include <CLI/App.hpp>
+#include <CLI/Validators.hpp>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -8,7 +9,12 @@
 
 #include "OutputFile.h"
 #include "ToolCommands.h"
+#include "ToolSupport.h"
 #include "send/DctReader.h"
+#include "send/PrepareDictation.h"
+#include "send/UserRecipients.h"
+#include "store/DictationFiles.h"
+#include "store/Installation.h"
 
 namespace tool {
 
@@ -99,6 +105,67 @@ int Read(const ReadArgs& args) {
     return kOk;
 }
 
+struct BuildArgs {
+    std::string dictation;
+    std::string out;
+    int recipient = -1;
+};
+
+// Errors go to standard error; the build is never asked to stop.
+class ConsoleServices : public send::SendServices {
+  public:
+    bool StopRequested() const override { return false; }
+    void SetProgress(double) override {}
+    void ReportError(std::string_view text) override {
+        std::fprintf(stderr, "orvane-tool: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+};
+
+// The audio file of the current user's dictation NUMBER (in Current, else in Sent), or
+// DICTATION itself when it is not a number.
+std::string DictationAudio(const store::Installation& installation, const std::string& dictation) {
+    const auto number = ParseNumber<int32_t>(dictation);
+    if (!number) return dictation;
+    const store::DictationPaths current =
+        store::DictationPathsIn(installation.user.currentFolder, *number);
+    if (std::ifstream(current.audio)) return current.audio;
+    return store::DictationPathsIn(installation.user.sentFolder, *number).audio;
+}
+
+int Build(const BuildArgs& args) {
+    const store::Installation installation =
+        store::OpenInstallation(platform::Registry::ForThisAccount());
+    const std::string audio = DictationAudio(installation, args.dictation);
+    if (!std::ifstream(audio)) {
+        std::fprintf(stderr, "orvane-tool: no dictation audio %s\n", audio.c_str());
+        return kFailed;
+    }
+    const int32_t recipientCount = send::RecipientCount(installation);
+    const int32_t index =
+        args.recipient >= 0 ? args.recipient : send::DefaultRecipient(installation);
+    if (index >= recipientCount) {
+        std::fprintf(stderr, "orvane-tool: the current user has no recipient %d\n", index);
+        return kFailed;
+    }
+    const send::RecipientRecord recipient = send::LoadUserRecipient(installation, index);
+
+    OutputFile out(args.out);
+    if (!out.IsOpen()) {
+        std::fprintf(stderr, "orvane-tool: cannot write %s\n", args.out.c_str());
+        return kFailed;
+    }
+    ConsoleServices services;
+    const send::ItemProgress item{services, 0.0, 1.0};
+    const send::SendResult result = send::BuildContainerFor(
+        item, audio, out.TempPath(), send::ReadDictationFields(audio, installation.user.number),
+        installation.user.userFile, recipient);
+    if (result != send::SendResult::kSent || !out.Commit()) {
+        std::fprintf(stderr, "orvane-tool: cannot build the container %s\n", args.out.c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
 }  // namespace
 
 CommandRun AddDctCommand(CLI::App& command) {
@@ -111,8 +178,22 @@ CommandRun AddDctCommand(CLI::App& command) {
     read->add_option("--key-file", args->keyFile, "a file whose first line is the key")
         ->excludes(key);
     read->add_option("--audio", args->audioOut, "write the audio (a WAV file) here");
-    return [read, args] {
+
+    CLI::App* build = command.add_subcommand(
+        "build", "pack a dictation for a recipient into a container, as sending does");
+    auto buildArgs = std::make_shared<BuildArgs>();
+    build
+        ->add_option("DICTATION", buildArgs->dictation,
+                     "the current user's dictation number, or a dictation's audio file")
+        ->required();
+    build->add_option("OUT", buildArgs->out, "the container to write")->required();
+    build
+        ->add_option("--recipient", buildArgs->recipient,
+                     "the current user's recipient number (default: the default recipient)")
+        ->check(CLI::NonNegativeNumber);
+    return [read, args, build, buildArgs] {
         if (read->parsed()) return Read(*args);
+        if (build->parsed()) return Build(*buildArgs);
         return kUsage;
     };
 }

@@ -32,5 +32,7 @@ CommandRun AddPlayCommand(CLI::App& command);
 CommandRun AddDctCommand(CLI::App& command);
 CommandRun AddQueueCommand(CLI::App& command);
 CommandRun AddMailTestCommand(CLI::App& command);
+CommandRun AddRunQueueCommand(CLI::App& command);
+CommandRun AddSendCommand(CLI::App& command);
 
 }  // namespace tool

@@ -29,10 +29,12 @@ constexpr Subcommand kSubcommands[] = {
     {"users", "list the installation's users and the current one", tool::AddUsersCommand},
     {"list", "list the current user's dictations", tool::AddListCommand},
     {"load", "load WAV files as new dictations of the current user", tool::AddLoadCommand},
+    {"send", "move a dictation to Sent and queue it for a recipient", tool::AddSendCommand},
     {"queue", "list the dictations waiting to be sent", tool::AddQueueCommand},
-    {"dct", "read dictation containers", tool::AddDctCommand},
+    {"dct", "build and read dictation containers", tool::AddDctCommand},
     {"mail-test", "send a short test message to check the e-mail settings",
      tool::AddMailTestCommand},
+    {"run-queue", "send the queued dictations now, without the window", tool::AddRunQueueCommand},
 };
 
 bool IsSubcommand(const std::string& word) {
