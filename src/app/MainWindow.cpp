@@ -15,7 +15,6 @@
 #include <climits>
 
 #include "app/InfoTexts.h"
-#include "app/MainWindowControlTarget.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTemplate.h"
 #include "app/WebLinks.h"
@@ -46,13 +45,11 @@ MainWindow::MainWindow(store::Installation& installation, audio::SoundPlayer& pl
                        audio::SoundRecorder& recorder, SendProgressSource& sendSource,
                        store::DictationQueue& sendQueue, MainWindowHooks hooks)
     : m_installation(installation),
-      m_player(player),
-      m_recorder(recorder),
       m_sendSource(sendSource),
       m_sendQueue(sendQueue),
       m_hooks(std::move(hooks)),
-      m_controlTarget(std::make_unique<MainWindowControlTarget>(*this)),
-      m_controlCommands(std::make_unique<control::ControlCommands>(*m_controlTarget)),
+      m_transport(std::make_unique<control::TransportController>(
+          installation, player, recorder, static_cast<control::TransportView&>(*this))),
       m_dateOrder(store::LocaleDateOrder()) {
     // Goes with this object, so a retry can never reach a window object that is gone.
     m_closeRetry.setSingleShot(true);
@@ -63,8 +60,7 @@ MainWindow::MainWindow(store::Installation& installation, audio::SoundPlayer& pl
 MainWindow::~MainWindow() {
     // A window still open here never ran OnDestroy; the player and recorder must not keep
     // reporting to an object that is going.
-    m_player.SetListener(nullptr, 0);
-    m_recorder.SetListener(nullptr, 0);
+    m_transport->Detach();
     QObject::disconnect(m_focusConnection);
 }
 
@@ -75,8 +71,8 @@ bool MainWindow::Run() {
 
 void MainWindow::OnInitDialog() {
     QIcon icon;
-    icon.addPixmap(ui::LoadIconResource(1, QSize(32, 32)));
-    icon.addPixmap(ui::LoadIconResource(1, QSize(16, 16)));
+    icon.addPixmap(ui::LoadIconResource(kProgramIconId, QSize(32, 32)));
+    icon.addPixmap(ui::LoadIconResource(kProgramIconId, QSize(16, 16)));
     Window()->setWindowIcon(icon);
 
     if (auto* notes = qobject_cast<QPlainTextEdit*>(Control(kNotesEditId))) {
@@ -84,34 +80,29 @@ void MainWindow::OnInitDialog() {
         notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    SetImage(kNewButtonId, 24);
+    SetImage(kNewButtonId, ImageId::kNew);
     ShowLoggedOn();
-    SetListIcons(kDictationListId, {1});
+    SetListIcons(kDictationListId, {kProgramIconId});
     InsertColumnsByWidth(kDictationListId,
                          {"Dictation", "Date", "Time", "Dur", "Priority", "Notes"},
                          {120, 70, 70, 60, 70, 0});
+    SetUpPositionDisplay();
     RefillList();
 
-    SetUpPositionDisplay();
     MakeHoldButton(kRewindButtonId);
     MakeHoldButton(kFastForwardButtonId);
-    SetImage(kRecordButtonId, 5);
-    SetImage(kDockButtonId, 20);
+    SetImage(kDockButtonId, ImageId::kDock);
     EnableWiredWindows();
+    // Shows the stored play speed, insert mode and position.
+    m_transport->Attach();
 
-    m_playSpeed = store::ReadInt(m_installation.settingsFile, store::settings_ini::kPlaySpeed);
-    if (m_playSpeed < 0 || m_playSpeed > 2) m_playSpeed = 1;
-    CheckMenuItem(kCmdSlowSpeed + m_playSpeed, true);
-
-    m_player.SetListener(this, kPlayerCookie);
-    m_recorder.SetListener(this, kRecorderCookie);
     SetUpTooltips();
     ConnectInfoLineMenu();
     // Disconnected when the window goes (its widget may outlive this object a little).
     m_focusConnection = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, Window(),
                                          [this](QWindow* focused) {
                                              if (!Window() || focused != Window()->windowHandle())
-                                                 ReleaseKeyWinding();
+                                                 ReleaseHeldKeys();
                                          });
     m_infoIndex = 0;
     SetTimer(kInfoTimerId, kInfoFirstMs);
@@ -139,11 +130,14 @@ void MainWindow::OnDestroy() {
     QObject::disconnect(m_focusConnection);
     m_sendSource.Stop(kSendStopWaitMs);
     SaveNotesIfChanged();
-    m_currentDictation.clear();
+    ForgetDictation();
+    m_transport->Stop();
+    m_transport->Detach();
+}
+
+void MainWindow::ForgetDictation() {
     m_currentNumber = 0;
-    Stop();
-    m_player.SetListener(nullptr, 0);
-    m_recorder.SetListener(nullptr, 0);
+    m_transport->SetDictation({});
 }
 
 void MainWindow::OnHelp() {
@@ -160,12 +154,11 @@ void MainWindow::OnCommand(int id, int code) {
             StartRename();
             return;
         case kCmdLogOn:
-            Stop();
+            m_transport->Stop();
             // The dictation belongs to this user: its notes are saved now, and it is forgotten
             // before another user's folders take its place.
             SaveNotesIfChanged();
-            m_currentDictation.clear();
-            m_currentNumber = 0;
+            ForgetDictation();
             if (m_hooks.runLogOn) m_hooks.runLogOn(Window());
             ShowLoggedOn();
             RefillList();
@@ -329,88 +322,6 @@ void MainWindow::ConnectInfoLineMenu() {
             control, &QWidget::customContextMenuRequested, control,
             [this](const QPoint&) { ShowPopupMenu(WebLinksMenuTemplate(), QCursor::pos()); });
     }
-}
-
-// --- Player and recorder reports ---
-
-void MainWindow::Playing(uint32_t cookie) {
-    if (cookie != kPlayerCookie) return;
-    SetChecked(kPlayButtonId, true);
-    SetImage(kPlayButtonId, 17);
-    SetImage(kStopButtonId, 4);
-}
-
-void MainWindow::VoiceStarted(uint32_t cookie) {
-    if (cookie != kRecorderCookie) return;
-    SetChecked(kRecordButtonId, true);
-    SetImage(kRecordButtonId, m_insertMode ? 22 : 18);
-    SetImage(kStopButtonId, 4);
-}
-
-void MainWindow::WaitingForVoice(uint32_t cookie) {
-    if (cookie != kRecorderCookie) return;
-    SetChecked(kRecordButtonId, true);
-    SetImage(kRecordButtonId, m_insertMode ? 23 : 19);
-    SetImage(kStopButtonId, 4);
-}
-
-void MainWindow::Stopped(uint32_t cookie) {
-    if (cookie == kPlayerCookie) {
-        SetChecked(kPlayButtonId, false);
-        SetImage(kPlayButtonId, m_currentDictation.empty() ? 10 : 3);
-        SetImage(kStopButtonId, 11);
-        m_rewinding = false;
-        m_fastForwarding = false;
-    } else if (cookie == kRecorderCookie) {
-        if (m_recorder.StoppedByWriteFailure()) {
-            ui::ShowMessageBox(Window(),
-                               "The recording could not be written to the disk. The disk may be "
-                               "full.\n\nWhat was recorded up to then has been kept.",
-                               "Sound Recorder Error", ui::kMbOk | ui::kMbIconExclamation);
-        }
-        if (m_recorder.StoppedByDeviceFailure()) {
-            ui::ShowMessageBox(Window(),
-                               "The sound device stopped delivering sound, so the recording was "
-                               "stopped.\n\nWhat was recorded up to then has been kept. Please "
-                               "check the Hardware Settings.",
-                               "Sound Device Error", ui::kMbOk | ui::kMbIconExclamation);
-        }
-        FinishInsertRecording();
-        // Overwriting cuts off what followed and inserting adds to it, so the length is read
-        // again rather than grown.
-        if (!m_currentDictation.empty()) {
-            m_currentLength = static_cast<int32_t>(
-                std::clamp<int64_t>(store::AudioLengthTicks(m_currentDictation), 0, INT32_MAX));
-            SetPosition(std::min(m_currentPosition, m_currentLength));
-        }
-        SetChecked(kRecordButtonId, false);
-        SetImage(kRecordButtonId, m_insertMode ? 21 : 5);
-        SetImage(kStopButtonId, 11);
-        // The recording changed the dictation's length.
-        if (m_currentNumber != 0) RefreshRow(CurrentInfoFile());
-    }
-}
-
-void MainWindow::Position(uint32_t cookie, int64_t ticks) {
-    const bool reporting = cookie == kPlayerCookie ? m_player.IsOpen()
-                                                   : cookie == kRecorderCookie &&
-                                                         m_recorder.GetState() ==
-                                                             audio::SoundRecorder::State::Recording;
-    // An insert recording counts from the place it goes.
-    if (cookie == kRecorderCookie && !m_insertRecording.empty()) ticks += m_insertPosition;
-    if (reporting) SetPosition(static_cast<int32_t>(std::clamp<int64_t>(ticks, 0, INT32_MAX)));
-}
-
-void MainWindow::Levels(uint32_t /*cookie*/, const audio::LevelRecord& levels) {
-    if (auto* meter = qobject_cast<ui::LDBDisplay*>(Control(kLevelMeterId)))
-        meter->UpdateMeter(levels);
-}
-
-void MainWindow::Stop() {
-    // Stopping ends any winding for good: its release must not start playback again.
-    m_resumeAfterWinding = false;
-    if (m_player.IsOpen()) m_player.Close();
-    m_recorder.Stop();
 }
 
 }  // namespace app

@@ -12,12 +12,11 @@
 #include <QTimer>
 
 #include "app/MainWindowHooks.h"
+#include "app/ResourceIds.h"
 #include "app/SendProgressSource.h"
-#include "audio/AudioSink.h"
-#include "audio/AudioSource.h"
-#include "audio/PlayerListener.h"
-#include "audio/RecorderListener.h"
-#include "control/ControlCommands.h"
+#include "control/ControlCommandTable.h"
+#include "control/TransportController.h"
+#include "control/TransportView.h"
 #include "store/DateOrder.h"
 #include "ui/LModelessDialog.h"
 #include "ui/MenuTemplate.h"
@@ -41,24 +40,19 @@ namespace app {
 
 // The program's only top-level window: the current user's dictations, the notes of the
 // selected one, the transport buttons with level meter and position, the info line and the
-// background send progress. It keeps the current dictation and the transport position the
-// commands work on.
+// background send progress. The transport itself (position, speeds, recording, winding) is a
+// control::TransportController this window shows and drives; the window keeps the list, the
+// notes, the texts, images and menus, and maps commands and keys to the transport.
 //
 // Ownership: the installation, player, recorder, send source and send queue belong to the
-// caller and must outlive this object; the window attaches itself to the player and the recorder as
-// their listener while it is open. Main thread only.
+// caller and must outlive this object; the transport listens to the player and the recorder
+// while the window is open. Main thread only.
 //
 // Run it with Run() (the program's main loop); the loop ends when the window is closed (the
 // close box, "Exit", or PostQuitMessage). OK and Cancel commands are swallowed, so Enter and
 // Escape never close it.
-class MainWindow : public ui::LModelessDialog,
-                   public audio::PlayerListener,
-                   public audio::RecorderListener {
+class MainWindow : public ui::LModelessDialog, private control::TransportView {
   public:
-    // Cookies the window gives the player and the recorder, which tell their reports apart.
-    static constexpr uint32_t kPlayerCookie = 1;
-    static constexpr uint32_t kRecorderCookie = 2;
-
     MainWindow(store::Installation& installation, audio::SoundPlayer& player,
                audio::SoundRecorder& recorder, SendProgressSource& sendSource,
                store::DictationQueue& sendQueue, MainWindowHooks hooks = {});
@@ -77,13 +71,10 @@ class MainWindow : public ui::LModelessDialog,
     bool PreTranslateMessage(QWidget* window, uint32_t message, uintptr_t wParam,
                              intptr_t lParam) override;
 
-    // --- Player and recorder reports (told apart by cookie) ---
-    void Playing(uint32_t cookie) override;
-    void VoiceStarted(uint32_t cookie) override;
-    void WaitingForVoice(uint32_t cookie) override;
-    void Stopped(uint32_t cookie) override;
-    void Position(uint32_t cookie, int64_t ticks) override;
-    void Levels(uint32_t cookie, const audio::LevelRecord& levels) override;
+    // The transport of the current dictation; pedals and hot keys give it their control
+    // commands.
+    control::TransportController& Transport() { return *m_transport; }
+    const control::TransportController& Transport() const { return *m_transport; }
 
     // --- The list and the current dictation ---
     // "Logged on as [name]" of the current user in the line above the list.
@@ -103,39 +94,10 @@ class MainWindow : public ui::LModelessDialog,
     bool SaveNotesIfChanged();
     // Starts the in-place edit of the selected row's name.
     void StartRename();
-    // Stops playback, then recording; nothing when idle.
-    void Stop();
-    // Stores and shows the position in ticks (below 0 counts as 0); the length grows to it.
-    void SetPosition(int32_t ticks);
-
-    // --- Transport (positions in ticks, 1/10000 s) ---
-    // Plays the current dictation at the play speed from the current position; with `resume`
-    // a position within the last 0.5 s of the sound starts again from the beginning.
-    void Play(bool resume);
-    // Records into the current dictation (a new one when none is current): in overwrite mode
-    // from the current position, keeping what lies before it; in insert mode into a temporary
-    // file that is inserted at the current position when the recorder stops.
-    void Record();
-    // Stores the play speed (0 slow, 1 normal, 2 fast) and plays at it.
-    void SetSpeed(int speed);
-    void ToggleInsertMode();
-    void GoToStart();
-    void GoToEnd();
-    // Audible winding backwards (from 0.5 s before the position) or forwards, speeding up over
-    // 6 s; StopWinding ends it and, when winding interrupted playback, plays on from where it
-    // got to.
-    void StartRewind();
-    void StartFastForward();
-    void StopWinding();
-    // Moves playback, or the position when idle, to `ticks` (below 0 counts as 0); a running
-    // recording stops and playback starts there.
-    void SeekTo(int32_t ticks);
-    bool InsertMode() const { return m_insertMode; }
-    int PlaySpeed() const { return m_playSpeed; }
 
     // --- Dictation commands ---
     // Creates a dictation, lists and selects it and makes it current; insert mode goes off.
-    void NewDictation();
+    void NewDictation() override;
     // Sends the current dictation to the default recipient, or to the one the author picks;
     // without recipients only tells the author so.
     void SendDefault();
@@ -158,20 +120,11 @@ class MainWindow : public ui::LModelessDialog,
     // Gives every selected row the priority (store::kPriorityHigh …) and refreshes it.
     void SetSelectedPriority(std::string_view priority);
 
-    // --- Control commands (keys F5/F9, pedals, hot keys) ---
-    // The press of a control command (control::ControlCommand); true when a release must
-    // follow. The release decides, by how long the press lasted against `holdThresholdMs`,
-    // whether Record or Play latch or stop.
-    bool ExecuteControlCommand(int command);
-    void ReleaseControlCommand(int command, uint32_t holdThresholdMs);
-
     // The current dictation's audio file ("" when none) and number (0 when none).
-    const std::string& CurrentDictation() const { return m_currentDictation; }
+    const std::string& CurrentDictation() const { return m_transport->Dictation(); }
     int32_t CurrentNumber() const { return m_currentNumber; }
-    int32_t CurrentPosition() const { return m_currentPosition; }
-    int32_t CurrentLength() const { return m_currentLength; }
-    // The image resource last set on a button (0 when none was).
-    int ButtonImage(int id) const;
+    // The image last set on a button (kNone when none was).
+    ImageId ButtonImage(int id) const;
 
   protected:
     // Shows a popup menu at a screen position; its choice arrives as a command.
@@ -190,35 +143,35 @@ class MainWindow : public ui::LModelessDialog,
     virtual int SendingNoticeMs() const { return 850; }
 
   private:
-    friend class MainWindowControlTarget;
+    // --- What the transport shows and asks (control::TransportView) ---
+    void ShowPosition(int32_t ticks, int32_t lengthTicks) override;
+    void ShowPlaying(bool playing) override;
+    void ShowRecordState(control::RecordState state, bool insertMode) override;
+    void ShowInsertMode(bool insertMode, bool recorderIdle) override;
+    void ShowSpeed(int speed) override;
+    void ShowLevels(const audio::LevelRecord& levels) override;
+    void ShowWindButton(control::WindDirection direction, bool down) override;
+    void ShowFault(control::TransportFault fault) override;
+    void RecordingEnded() override;
+    audio::InsertResult InsertRecording(const std::string& dictation, const std::string& recording,
+                                        int64_t insertTicks, const std::string& tail) override;
+    void InsertIncomplete(const std::string& tail, const std::string& recording) override;
+    bool KeepUnplacedRecording(const std::string& recording) override;
+    void RestoreAndActivate() override;
+    void Minimize() override;
+    void SendDictation() override;
 
     // Transport and dictation commands by command id; false for other ids.
     bool OnTransportCommand(int id, int code);
     bool OnDictationCommand(int id);
     // True when the current user has Typist Recipients; otherwise tells the author so.
     bool RecipientsSetUp();
-    // The keyboard map for a key message meant for `window`; true when the key was handled.
-    bool OnKey(QWidget* window, uint32_t message, uint32_t key, bool repeat);
+    // The keyboard map for a key message meant for `target`; true when the key was handled.
+    bool OnKey(QWidget* target, uint32_t message, uint32_t key, bool repeat);
+    // Lets go of the control commands that held keys pressed, when the keys' releases will go
+    // to another window.
+    void ReleaseHeldKeys();
     void OnPositionBar(int code, int value);
-    // Lets go of a wind button a held key pressed, when the keys go to another window.
-    void ReleaseKeyWinding();
-    // Plays the current dictation from `ticks` through a winding filter of these speeds.
-    bool StartWinding(int64_t ticks, double startSpeed, double endSpeed);
-    // Sets the output device and level and opens the current dictation's audio; nullptr when
-    // it is absent or invalid.
-    audio::AudioSourcePtr OpenForPlayback();
-    // Starts the player on `source`, remembering its rate and length; tells the author when
-    // the device would not start.
-    bool StartPlayer(audio::AudioSourcePtr source);
-    // A sink for an insert recording: a new temporary file, remembered with the insert
-    // position. nullptr when no temporary file can be had.
-    audio::AudioSinkPtr CreateInsertSink(uint32_t sampleRate);
-    // Once the recorder has stopped: splices the insert recording into the dictation under a
-    // progress window and removes the temporary files. Nothing without an insert recording.
-    void FinishInsertRecording();
-    // Keeps a recording that could not be inserted as a new dictation and tells the author;
-    // false when even that failed (the file is then left where it is, and named).
-    bool KeepUnplacedRecording(const std::string& recording);
     void OnTimer(int id);
     void ShowNextInfo();
     void ShowBackgroundError();
@@ -229,49 +182,29 @@ class MainWindow : public ui::LModelessDialog,
     void SetNotesText(const std::string& text);
     void SetButtonImages(bool dictationCurrent);
     void EnableDictationControls(bool enable);
-    void SetImage(int id, int image);
+    void SetImage(int id, ImageId image);
     void SetUpPositionDisplay();
     void SetUpTooltips();
     // Greys the menu items and buttons of windows the program has not wired up.
     void EnableWiredWindows();
     void ConnectInfoLineMenu();
     std::string CurrentInfoFile() const;
+    // Forgets the current dictation (it was sent, deleted or belongs to another user).
+    void ForgetDictation();
 
     store::Installation& m_installation;
-    audio::SoundPlayer& m_player;
-    audio::SoundRecorder& m_recorder;
     SendProgressSource& m_sendSource;
     store::DictationQueue& m_sendQueue;
     MainWindowHooks m_hooks;
-    // What the control commands do to this window, and the commands with their press time.
-    std::unique_ptr<control::ControlCommandTarget> m_controlTarget;
-    std::unique_ptr<control::ControlCommands> m_controlCommands;
+    std::unique_ptr<control::TransportController> m_transport;
     store::DateOrder m_dateOrder;
 
-    std::string m_currentDictation;
     int32_t m_currentNumber = 0;
-    int32_t m_currentPosition = 0;  // ticks
-    int32_t m_currentLength = 0;    // ticks
-    int m_playSpeed = 1;            // 0 slow, 1 normal, 2 fast
-    bool m_insertMode = false;
-    bool m_rewinding = false;
-    bool m_fastForwarding = false;
-    bool m_resumeAfterWinding = false;
-    // A wind button is held down (by the mouse or a key), and the wind button a key holds.
-    bool m_windButtonHeld = false;
-    int m_keyWindButton = 0;
-    QMetaObject::Connection m_focusConnection;  // focus leaving the window lets go of it
+    // The control commands that keys hold down, by key, until the keys come up.
+    std::map<uint32_t, control::ControlCommand> m_heldKeys;
+    QMetaObject::Connection m_focusConnection;  // focus leaving the window lets go of them
     // Tries a close again that had to wait for an inner loop to end.
     QTimer m_closeRetry;
-    // The temporary file being recorded for insertion ("" when none) and where it goes: the
-    // dictation is kept with it, since the window may forget its current dictation (while
-    // closing) before the recorder reports that it stopped.
-    std::string m_insertRecording;
-    std::string m_insertDictation;
-    int32_t m_insertPosition = 0;  // ticks
-    // Rate and length in frames of the stream the player was last started on.
-    uint32_t m_playRate = 0;
-    int32_t m_playFrames = 0;
     int m_infoIndex = 0;
     // Set while the program itself changes the list's rows, whose selection notifications
     // must not load another dictation.
@@ -279,7 +212,7 @@ class MainWindow : public ui::LModelessDialog,
     // Set while a typed name is being stored, when the row may move although its editor is
     // still open.
     bool m_committingRename = false;
-    std::map<int, int> m_buttonImages;
+    std::map<int, ImageId> m_buttonImages;
 };
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "app/LoadFileJob.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
+#include "app/MainWindowKeys.h"
 #include "app/SendToRecipientDialog.h"
 #include "control/ControlCommandTable.h"
 #include "platform/WallClock.h"
@@ -33,10 +34,6 @@
 
 namespace app {
 namespace {
-
-// Only keys in this range belong to the map; all others go on to the widgets.
-constexpr uint32_t kFirstMappedKey = 27;
-constexpr uint32_t kLastMappedKey = 123;
 
 constexpr const char* kNoRecipientsText =
     "No Typist Recipients have been set up.\n\nPlease open the Recipient Settings Dialog Box "
@@ -91,7 +88,7 @@ bool MainWindow::OnDictationCommand(int id) {
 }
 
 void MainWindow::NewDictation() {
-    if (m_insertMode) ToggleInsertMode();
+    if (m_transport->InsertMode()) m_transport->ToggleInsertMode();
     const int32_t number = store::CreateDictation(m_installation.user);
     if (number == 0) return;
     const int row = AddRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
@@ -121,14 +118,13 @@ void MainWindow::SendChosen() {
 
 void MainWindow::SendTo(int32_t recipient) {
     if (m_currentNumber == 0) return;
-    Stop();
+    m_transport->Stop();
     // Stopping may have finished an insert recording under a progress window, during which the
     // window may have been closed and forgotten its dictation.
     if (m_currentNumber == 0 || !Window()) return;
     SaveNotesIfChanged();
     if (!HandOver(m_currentNumber, recipient)) return;  // it stays current, as it was
-    m_currentDictation.clear();
-    m_currentNumber = 0;
+    ForgetDictation();
     ShowSendingNotice(Window(), SendingNoticeMs());
     RefillList();
 }
@@ -189,26 +185,24 @@ void MainWindow::OpenDock() {
 }
 
 void MainWindow::RunSentWork(bool recover) {
-    Stop();
+    m_transport->Stop();
     if (!m_hooks.runSentWork) return;
     if (!m_hooks.runSentWork(Window(), recover) || !recover) return;
     // Recovered dictations may replace the current one's files.
     SaveNotesIfChanged();
-    m_currentDictation.clear();
-    m_currentNumber = 0;
+    ForgetDictation();
     RefillList();
 }
 
 void MainWindow::DeleteCurrent() {
-    Stop();
+    m_transport->Stop();
     if (m_currentNumber == 0) return;
     const int answer =
         ui::ShowMessageBox(Window(), "Are you sure you want to delete this dictation?",
                            "Confirm Delete", ui::kMbYesNo | ui::kMbIconExclamation);
     if (answer == ui::kResultNo) return;
     store::DeleteDictation(m_installation.user, m_currentNumber);
-    m_currentDictation.clear();
-    m_currentNumber = 0;
+    ForgetDictation();
     RefillList();
 }
 
@@ -226,166 +220,63 @@ void MainWindow::SetSelectedPriority(std::string_view priority) {
     }
 }
 
-bool MainWindow::ExecuteControlCommand(int command) {
-    return m_controlCommands->ExecuteControlCommand(command, TickCount());
-}
-
-void MainWindow::ReleaseControlCommand(int command, uint32_t holdThresholdMs) {
-    m_controlCommands->ReleaseControlCommand(command, holdThresholdMs, TickCount());
-}
-
 uint32_t MainWindow::TickCount() const {
     return platform::TickCountMs();
-}
-
-void MainWindow::ReleaseKeyWinding() {
-    // The key's release will go to another window: let go of the button now.
-    if (m_keyWindButton == 0) return;
-    PressButton(std::exchange(m_keyWindButton, 0), false);
 }
 
 bool MainWindow::ControlKeyDown() const {
     return (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
 }
 
-bool MainWindow::OnKey(QWidget* window, uint32_t message, uint32_t key, bool repeat) {
+void MainWindow::ReleaseHeldKeys() {
+    // The keys' releases will go to another window: they are let go now.
+    for (const auto& [key, command] : std::exchange(m_heldKeys, {}))
+        m_transport->ReleaseControlCommand(command, control::kKeyAndPedalHoldMs, TickCount());
+}
+
+bool MainWindow::OnKey(QWidget* target, uint32_t message, uint32_t key, bool repeat) {
     const bool down = message == ui::kKeyDownMessage || message == ui::kSysKeyDownMessage;
     const bool up = message == ui::kKeyUpMessage || message == ui::kSysKeyUpMessage;
-    if ((!down && !up) || key < kFirstMappedKey || key > kLastMappedKey) return false;
+    if (!down && !up) return false;
     QWidget* notes = Control(kNotesEditId);
-    const bool inNotes = notes && window && (window == notes || notes->isAncestorOf(window));
     QWidget* list = Control(kDictationListId);
-    const bool inList = list && window && (window == list || list->isAncestorOf(window));
-    // Winding keys press and release the winding buttons, so they wind while held.
-    switch (key) {
-        case ui::kVkLeft:
-        case ui::kVkRight:
-            // In the notes editor the arrows move the caret.
-            if (inNotes) return false;
-            [[fallthrough]];
-        case ui::kVkNumpad4:
-        case ui::kVkF7:
-        case ui::kVkNumpad6:
-        case ui::kVkF8: {
-            const bool backwards = key == ui::kVkLeft || key == ui::kVkNumpad4 || key == ui::kVkF7;
-            const int button = backwards ? kRewindButtonId : kFastForwardButtonId;
-            // Held keys repeat their press; the button is pressed once.
+    KeyFocus focus = KeyFocus::kElsewhere;
+    if (notes && target && (target == notes || notes->isAncestorOf(target)))
+        focus = KeyFocus::kNotes;
+    else if (list && target == list)
+        focus = KeyFocus::kList;
+    else if (list && target && list->isAncestorOf(target))
+        focus = KeyFocus::kRenameEditor;
+    const std::optional<KeyBinding> binding = FindKeyBinding(key, ControlKeyDown(), focus);
+    if (!binding) return false;
+    switch (binding->use) {
+        case KeyUse::kTap:
+            // Key-ups of these keys go on to the focused control.
+            if (up) return false;
+            OnCommand(binding->command, ui::kButtonClicked);
+            return true;
+        case KeyUse::kHold:
+            // A held key's repeats change nothing: a hold is one press and one release.
             if (down && !repeat) {
-                m_keyWindButton = button;
-                PressButton(button, true);
+                m_heldKeys[key] = binding->command;
+                m_transport->ExecuteControlCommand(binding->command, TickCount());
             } else if (up) {
-                m_keyWindButton = 0;
-                PressButton(button, false);
+                m_heldKeys.erase(key);
+                m_transport->ReleaseControlCommand(binding->command, control::kKeyAndPedalHoldMs,
+                                                   TickCount());
             }
             return true;
-        }
-        case ui::kVkUp:
-        case ui::kVkDown:
-        case ui::kVkNumpad8:
-        case ui::kVkNumpad2: {
-            // The arrows move through the list wherever the focus is, except in the list
-            // itself and in the notes editor.
-            const bool arrow = key == ui::kVkUp || key == ui::kVkDown;
-            if (!list || (arrow && (inList || inNotes))) return false;
-            const bool upward = key == ui::kVkUp || key == ui::kVkNumpad8;
-            QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease,
-                            upward ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+        case KeyUse::kToList: {
+            if (!list) return false;
+            QKeyEvent event(
+                down ? QEvent::KeyPress : QEvent::KeyRelease,
+                binding->command == static_cast<int>(ui::kVkUp) ? Qt::Key_Up : Qt::Key_Down,
+                Qt::NoModifier);
             QCoreApplication::sendEvent(list, &event);
             return true;
         }
-        default:
-            break;
     }
-    if (up) {
-        // Record and Play stop on the release of a long press and latch after a short one.
-        if (key == ui::kVkF5 || key == ui::kVkNumpad0) {
-            ReleaseControlCommand(control::kRecordCommand, control::kKeyAndPedalHoldMs);
-            return true;
-        }
-        if (key == ui::kVkF9 || key == ui::kVkDecimal) {
-            ReleaseControlCommand(control::kPlayCommand, control::kKeyAndPedalHoldMs);
-            return true;
-        }
-        return false;
-    }
-    const bool control = ControlKeyDown();
-    switch (key) {
-        case ui::kVkEscape: {
-            // Escape in the rename editor cancels the rename and leaves playback alone.
-            if (inList && window != list) return false;
-            Stop();
-            return true;
-        }
-        case ui::kVkEnd:
-        case ui::kVkNumpad1:
-            GoToEnd();
-            return true;
-        case ui::kVkHome:
-        case ui::kVkNumpad7:
-            GoToStart();
-            return true;
-        case ui::kVkInsert:
-            ToggleInsertMode();
-            return true;
-        case ui::kVkDelete:
-            if (!control) return false;
-            DeleteCurrent();
-            return true;
-        case ui::kVkN:
-            if (!control) return false;
-            NewDictation();
-            return true;
-        case ui::kVkS:
-            if (!control) return false;
-            SendDefault();
-            return true;
-        case ui::kVkR:
-            if (!control) return false;
-            SendChosen();
-            return true;
-        case ui::kVkD:
-            if (!control) return false;
-            OpenDock();
-            return true;
-        case ui::kVkO:
-            if (!control) return false;
-            RunSentWork(true);
-            return true;
-        case ui::kVkW:
-            if (!control) return false;
-            RunSentWork(false);
-            return true;
-        case ui::kVkF5:
-        case ui::kVkNumpad0:
-            // A held key repeats its press; only the first one counts, so a device that will
-            // not start is reported once.
-            if (!repeat) ExecuteControlCommand(control::kRecordCommand);
-            return true;
-        case ui::kVkF9:
-        case ui::kVkDecimal:
-            if (!repeat) ExecuteControlCommand(control::kPlayCommand);
-            return true;
-        case ui::kVkNumpad5:
-            Stop();
-            return true;
-        case ui::kVkF1:
-            OnHelp();
-            return true;
-        case ui::kVkF2:
-            StartRename();
-            return true;
-        case ui::kVkF10:
-            SetSpeed(1);
-            return true;
-        case ui::kVkF11:
-            SetSpeed(0);
-            return true;
-        case ui::kVkF12:
-            SetSpeed(2);
-            return true;
-        default:
-            return false;
-    }
+    return false;
 }
 
 }  // namespace app

@@ -47,13 +47,17 @@ constexpr int kDictationControls[] = {kNotesLabelId, kNotesEditId, kControlFrame
 
 struct ButtonImages {
     int id;
-    int whenCurrent;
-    int whenNone;
+    ImageId whenCurrent;
+    ImageId whenNone;
 };
 constexpr ButtonImages kSelectionImages[] = {
-    {kSendButtonId, 25, 26},     {kPlayButtonId, 3, 10},   {kStopButtonId, 11, 11},
-    {kGoToStartButtonId, 6, 13}, {kRewindButtonId, 7, 14}, {kFastForwardButtonId, 8, 15},
-    {kGoToEndButtonId, 9, 16},
+    {kSendButtonId, ImageId::kSend, ImageId::kSendNoDictation},
+    {kPlayButtonId, ImageId::kPlay, ImageId::kPlayNoDictation},
+    {kStopButtonId, ImageId::kStop, ImageId::kStop},
+    {kGoToStartButtonId, ImageId::kGoToStart, ImageId::kGoToStartNoDictation},
+    {kRewindButtonId, ImageId::kRewind, ImageId::kRewindNoDictation},
+    {kFastForwardButtonId, ImageId::kFastForward, ImageId::kFastForwardNoDictation},
+    {kGoToEndButtonId, ImageId::kGoToEnd, ImageId::kGoToEndNoDictation},
 };
 
 }  // namespace
@@ -126,31 +130,21 @@ void MainWindow::LoadSelection() {
                  : std::string();
     // Checked before stopping anything, so that re-selecting the current dictation (after a
     // refresh, say) does not interrupt its playback.
-    if (row >= 0 && path == m_currentDictation) return;
+    if (row >= 0 && path == CurrentDictation()) return;
 
     // Moving on to another dictation while listening goes on listening, to that one.
-    const bool wasPlaying = m_player.IsOpen() && !m_rewinding && !m_fastForwarding;
-    Stop();
+    const bool wasPlaying = m_transport->IsPlaying() && !m_transport->IsWinding();
+    m_transport->Stop();
     // The row left behind shows its saved notes at once rather than after the next refill.
     if (SaveNotesIfChanged()) RefreshRow(CurrentInfoFile());
-    if (row < 0) {
-        m_currentDictation.clear();
-        m_currentNumber = 0;
-        SetNotesText({});
-        SetButtonImages(false);
-        m_currentLength = 0;
-    } else {
-        m_currentDictation = path;
-        m_currentNumber = number;
-        SetNotesText(store::LoadNotes(m_installation.user, number));
-        SetButtonImages(true);
-        m_currentLength =
-            static_cast<int32_t>(std::clamp<int64_t>(store::AudioLengthTicks(path), 0, INT32_MAX));
-    }
-    SetPosition(0);
+    m_currentNumber = number;
+    SetNotesText(row < 0 ? std::string() : store::LoadNotes(m_installation.user, number));
+    // The transport shows the new dictation's length and its start.
+    m_transport->SetDictation(path);
+    SetButtonImages(row >= 0);
     EnableDictationControls(row >= 0);
     if (QWidget* list = Control(kDictationListId)) list->setFocus();
-    if (row >= 0 && wasPlaying) Play(true);
+    if (row >= 0 && wasPlaying) m_transport->Play(true);
 }
 
 bool MainWindow::SaveNotesIfChanged() {
@@ -223,40 +217,14 @@ void MainWindow::EnableDictationControls(bool enable) {
     for (const int id : kDictationCommands) EnableMenuItem(id, enable);
 }
 
-void MainWindow::SetImage(int id, int image) {
-    SetButtonBitmap(id, image);
+void MainWindow::SetImage(int id, ImageId image) {
+    SetButtonBitmap(id, static_cast<int>(image));
     m_buttonImages[id] = image;
 }
 
-int MainWindow::ButtonImage(int id) const {
+ImageId MainWindow::ButtonImage(int id) const {
     const auto found = m_buttonImages.find(id);
-    return found != m_buttonImages.end() ? found->second : 0;
-}
-
-void MainWindow::SetUpPositionDisplay() {
-    if (QWidget* text = Control(kPositionTextId)) {
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(16);
-        font.setWeight(QFont::Normal);
-        text->setFont(font);
-    }
-    if (auto* bar = qobject_cast<QScrollBar*>(Control(kPositionBarId))) bar->setRange(0, 100);
-    SetPosition(m_currentPosition);
-}
-
-void MainWindow::SetPosition(int32_t ticks) {
-    m_currentPosition = std::max<int32_t>(ticks, 0);
-    SetControlText(kPositionTextId, audio::FormatTicksShort(m_currentPosition));
-    if (m_currentLength < m_currentPosition) m_currentLength = m_currentPosition;
-    auto* bar = qobject_cast<QScrollBar*>(Control(kPositionBarId));
-    // While the author drags the thumb it stays under the mouse: the position read back from
-    // playback rounds to frames and would pull it back a step.
-    if (bar && !bar->isSliderDown()) {
-        const QSignalBlocker blocker(bar);
-        bar->setValue(m_currentLength < 1
-                          ? 0
-                          : static_cast<int>(int64_t{100} * m_currentPosition / m_currentLength));
-    }
+    return found != m_buttonImages.end() ? found->second : ImageId::kNone;
 }
 
 std::string MainWindow::CurrentInfoFile() const {

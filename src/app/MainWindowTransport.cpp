@@ -1,58 +1,34 @@
-// The main window's transport: play, record, speeds, positioning and the position bar.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+// The main window's side of the transport: its buttons, menu items, position bar and meter
+// drive the TransportController and show what it reports.
+#include <QAbstractButton>
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWidget>
 
 #include <algorithm>
-#include <climits>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
-#include "audio/FrameTicks.h"
 #include "audio/InsertProgress.h"
 #include "audio/InsertRecording.h"
-#include "audio/MixerControl.h"
-#include "audio/SoundPlayer.h"
-#include "audio/SoundRecorder.h"
-#include "audio/SpeedChanger.h"
-#include "audio/WaveFile.h"
+#include "audio/TimeFormat.h"
 #include "import/LoadAudioFile.h"
 #include "store/DictationFiles.h"
-#include "store/DictationList.h"
 #include "store/DictationRecord.h"
 #include "store/Installation.h"
-#include "store/ProfileValues.h"
-#include "store/SettingsKeys.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogMessages.h"
+#include "ui/LDBDisplay.h"
 #include "ui/LProgressDialog.h"
 #include "ui/ModalDialogs.h"
 
 namespace app {
 namespace {
-
-// A resume this close to the end starts again from the beginning, so that Play after the
-// sound ran out plays it again.
-constexpr int32_t kResumeEndTicks = 5000;
-// A recording started this close to the start replaces the whole dictation.
-constexpr int32_t kReplaceBelowTicks = 5001;
-// The position bar's line and page steps.
-constexpr int32_t kBarStepTicks = 20000;
-// "Go to end" while playing leaves this much to hear.
-constexpr int64_t kEndLeadTicks = 10000;
-constexpr int kRecordBits = 16;
-// Winding starts this far before the position backwards, at 1.5 times normal speed, and
-// speeds up to 8 times over 6 s.
-constexpr int64_t kRewindLeadTicks = 5000;
-constexpr double kWindStartSpeed = 1.5;
-constexpr double kWindEndSpeed = 8.0;
-constexpr int32_t kWindGlideTicks = 60000;
-constexpr int kRecordChannels = 1;
 
 constexpr const char* kPlaybackErrorText =
     "Unable to start playback.\n\nThis might mean you do not have a sound card installed or the "
@@ -65,19 +41,6 @@ constexpr const char* kSoundDeviceErrorTitle = "Sound Device Error";
 // The name of a dictation made from a recording that could not be inserted.
 constexpr std::string_view kUnplacedRecordingName = "Recording not inserted";
 
-int32_t ClampTicks(int64_t ticks) {
-    return static_cast<int32_t>(std::clamp<int64_t>(ticks, 0, INT32_MAX));
-}
-
-// A new empty file in the system's temporary folder, named by the system; "" when none can be
-// made. The caller removes it.
-std::string TemporaryFilePath() {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tmpXXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open()) return {};
-    return file.fileName().toStdString();
-}
-
 // Splices the insert recording into the dictation while the author watches its progress.
 class InsertProgressDialog final : public ui::LProgressDialog, public audio::InsertProgress {
   public:
@@ -89,27 +52,13 @@ class InsertProgressDialog final : public ui::LProgressDialog, public audio::Ins
           m_insertTicks(insertTicks),
           m_tail(std::move(tail)) {}
 
-    // Run's results: the task's outcome, and 0 when it never ran.
-    static constexpr uint32_t kInserted = 1;
-    static constexpr uint32_t kCancelled = 2;
-    static constexpr uint32_t kFailed = 3;
-    // The dictation was cut short; the tail and recording files hold the rest.
-    static constexpr uint32_t kIncomplete = 4;
-
+    // Run's result: an audio::InsertResult plus one, and 0 when the task never ran.
     uint32_t DoWork() override {
         SetText("Inserting Recording", 0);
         SetText("Please wait...", 1);
-        switch (audio::InsertRecording(m_dictation, m_recording, m_insertTicks, m_tail, *this)) {
-            case audio::InsertResult::Done:
-                return kInserted;
-            case audio::InsertResult::Cancelled:
-                return kCancelled;
-            case audio::InsertResult::Incomplete:
-                return kIncomplete;
-            case audio::InsertResult::Failed:
-                break;
-        }
-        return kFailed;
+        return static_cast<uint32_t>(
+                   audio::InsertRecording(m_dictation, m_recording, m_insertTicks, m_tail, *this)) +
+               1;
     }
     void SetProgress(double fraction) override {
         LProgressDialog::SetProgress(fraction);
@@ -124,59 +73,57 @@ class InsertProgressDialog final : public ui::LProgressDialog, public audio::Ins
     std::string m_tail;
 };
 
+int WindButtonId(control::WindDirection direction) {
+    return direction == control::WindDirection::kRewind ? kRewindButtonId : kFastForwardButtonId;
+}
+
 }  // namespace
 
 bool MainWindow::OnTransportCommand(int id, int code) {
+    control::TransportController& transport = *m_transport;
     switch (id) {
         case kCmdStop:
         case kStopButtonId:
-            Stop();
+            transport.Stop();
             return true;
         case kCmdPlay:
         case kPlayButtonId:
-            Play(true);
+            transport.Play(true);
             return true;
         case kCmdRecord:
         case kRecordButtonId:
-            Record();
+            transport.Record();
             return true;
         case kCmdSlowSpeed:
         case kCmdNormalSpeed:
         case kCmdFastSpeed:
-            SetSpeed(id - kCmdSlowSpeed);
+            transport.SetSpeed(id - kCmdSlowSpeed);
             return true;
         case kCmdGoToStart:
         case kGoToStartButtonId:
-            GoToStart();
+            transport.GoToStart();
             return true;
         case kCmdGoToEnd:
         case kGoToEndButtonId:
-            GoToEnd();
+            transport.GoToEnd();
             return true;
         case kCmdInsertMode:
-            ToggleInsertMode();
+            transport.ToggleInsertMode();
             return true;
         case kCmdRewind:
-            StartRewind();
+            transport.StartRewind();
             return true;
         case kCmdFastForward:
-            StartFastForward();
+            transport.StartFastForward();
             return true;
         case kRewindButtonId:
         case kFastForwardButtonId:
             // Held buttons wind while down; their clicks mean nothing more.
             if (code == ui::kHoldPress) {
-                m_windButtonHeld = true;
-                if (id == kRewindButtonId)
-                    StartRewind();
-                else
-                    StartFastForward();
-                // Starting may have run a window of its own (finishing an insert recording),
-                // during which the button or key was let go: winding then ends at once.
-                if (!m_windButtonHeld) StopWinding();
+                transport.PressWind(id == kRewindButtonId ? control::WindDirection::kRewind
+                                                          : control::WindDirection::kFastForward);
             } else if (code == ui::kHoldRelease) {
-                m_windButtonHeld = false;
-                StopWinding();
+                transport.ReleaseWind();
             }
             return true;
         default:
@@ -184,135 +131,151 @@ bool MainWindow::OnTransportCommand(int id, int code) {
     }
 }
 
-audio::AudioSourcePtr MainWindow::OpenForPlayback() {
-    const std::string& settings = m_installation.settingsFile;
-    const int device = store::ReadInt(settings, store::settings_ini::kSoundOutDevice);
-    m_player.SetDevice(device);
-    audio::SetPlaybackLevel(device, 0,
-                            store::ReadLevel(settings, store::settings_ini::kSoundOutVolume));
-    audio::AudioSourcePtr source = audio::OpenWaveSource(m_currentDictation);
-    if (!source || !source->IsValid()) return nullptr;
-    return source;
-}
-
-bool MainWindow::StartPlayer(audio::AudioSourcePtr source) {
-    // Kept here so that seeks need not ask the stream the worker is reading.
-    m_playRate = source->SampleRate();
-    m_playFrames = source->GetLength();
-    if (m_player.Start(std::move(source))) return true;
-    ui::ShowMessageBox(Window(), kPlaybackErrorText, kSoundDeviceErrorTitle,
-                       ui::kMbOk | ui::kMbIconExclamation);
-    return false;
-}
-
-void MainWindow::Play(bool resume) {
-    Stop();
-    if (m_currentDictation.empty()) return;
-    audio::AudioSourcePtr source = OpenForPlayback();
-    if (!source) return;
-    const int64_t rate = source->SampleRate();
-    const int64_t lengthTicks = audio::FramesToTicks(source->GetLength(), rate);
-    if (resume && m_currentPosition >= lengthTicks - kResumeEndTicks)
-        source->Seek(0);
-    else
-        source->Seek(static_cast<int32_t>(audio::TicksToFrames(m_currentPosition, rate)));
-    if (m_playSpeed != 1) {
-        const double speed = (m_playSpeed + 1) * 0.5;
-        source = std::make_shared<audio::SpeedChanger>(std::move(source), 0, 1.0, speed);
+void MainWindow::OnPositionBar(int code, int value) {
+    switch (code) {
+        case ui::kScrollLineLeft:
+        case ui::kScrollPageLeft:
+            m_transport->StepBack();
+            break;
+        case ui::kScrollLineRight:
+        case ui::kScrollPageRight:
+            m_transport->StepForward();
+            break;
+        case ui::kScrollThumbPosition:
+        case ui::kScrollThumbTrack:
+            m_transport->SeekToHundredths(value);
+            break;
+        case ui::kScrollLeft:
+            m_transport->GoToStart();
+            break;
+        case ui::kScrollRight:
+            m_transport->GoToEnd();
+            break;
+        default:
+            break;
     }
-    StartPlayer(std::move(source));
 }
 
-void MainWindow::Record() {
-    Stop();
-    if (m_currentDictation.empty()) NewDictation();
-    if (m_currentDictation.empty()) return;
-    const std::string& settings = m_installation.settingsFile;
-    const int device = store::ReadInt(settings, store::settings_ini::kSoundIn);
-    const int line = store::ReadInt(settings, store::settings_ini::kSoundInChannel);
-    audio::SetRecordSource(device, line,
-                           store::ReadLevel(settings, store::settings_ini::kRecordVolume));
-    m_recorder.SetDevice(device);
-    m_recorder.SetInputLine(line);
-    const auto settingRate = static_cast<uint32_t>(
-        std::max(0, store::ReadInt(m_installation.user.userFile, store::user_dat::kSampleRate)));
+void MainWindow::SetUpPositionDisplay() {
+    if (QWidget* text = Control(kPositionTextId)) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(16);
+        font.setWeight(QFont::Normal);
+        text->setFont(font);
+    }
+    if (auto* bar = qobject_cast<QScrollBar*>(Control(kPositionBarId))) bar->setRange(0, 100);
+}
 
-    audio::AudioSinkPtr sink;
-    if (m_insertMode) {
-        sink = CreateInsertSink(settingRate);
-        if (!sink) return;
-    } else if (m_currentPosition < kReplaceBelowTicks) {
-        sink =
-            audio::CreateWaveSink(m_currentDictation, settingRate, 0, kRecordBits, kRecordChannels);
+// --- What the transport shows ---
+
+void MainWindow::ShowPosition(int32_t ticks, int32_t lengthTicks) {
+    SetControlText(kPositionTextId, audio::FormatTicksShort(ticks));
+    auto* bar = qobject_cast<QScrollBar*>(Control(kPositionBarId));
+    // While the author drags the thumb it stays under the mouse: the position read back from
+    // playback rounds to frames and would pull it back a step.
+    if (bar && !bar->isSliderDown()) {
+        const QSignalBlocker blocker(bar);
+        bar->setValue(lengthTicks < 1 ? 0 : static_cast<int>(int64_t{100} * ticks / lengthTicks));
+    }
+}
+
+void MainWindow::ShowPlaying(bool playing) {
+    SetChecked(kPlayButtonId, playing);
+    if (playing) {
+        SetImage(kPlayButtonId, ImageId::kPlaying);
     } else {
-        // Keep what lies before the position, at the file's own rate, and record over the rest;
-        // a position beyond the end continues at the end.
-        uint32_t rate = settingRate;
-        if (audio::AudioSourcePtr existing = audio::OpenWaveSource(m_currentDictation);
-            existing && existing->IsValid()) {
-            rate = existing->SampleRate();
-            const int64_t lengthTicks = audio::FramesToTicks(existing->GetLength(), rate);
-            if (lengthTicks < m_currentPosition) SetPosition(ClampTicks(lengthTicks));
-        }
-        const int64_t keepFrames = audio::TicksToFrames(m_currentPosition, rate);
-        sink = audio::CreateWaveSink(m_currentDictation, rate, keepFrames, kRecordBits,
-                                     kRecordChannels);
+        SetImage(kPlayButtonId,
+                 CurrentDictation().empty() ? ImageId::kPlayNoDictation : ImageId::kPlay);
     }
-    const int threshold = store::ReadLevel(settings, store::settings_ini::kVoiceActivate);
-    if (!m_recorder.Start(std::move(sink), audio::SoundRecorder::kHangTicks, threshold,
-                          audio::SoundRecorder::kMaximumTicks)) {
-        // Nothing was recorded, so there is nothing to insert.
-        if (!m_insertRecording.empty()) {
-            QFile::remove(QString::fromStdString(m_insertRecording));
-            m_insertRecording.clear();
-        }
-        ui::ShowMessageBox(Window(), kRecordErrorText, kSoundDeviceErrorTitle,
-                           ui::kMbOk | ui::kMbIconExclamation);
-    }
+    SetImage(kStopButtonId, playing ? ImageId::kStopActive : ImageId::kStop);
 }
 
-audio::AudioSinkPtr MainWindow::CreateInsertSink(uint32_t sampleRate) {
-    const std::string path = TemporaryFilePath();
-    if (path.empty()) return nullptr;
-    m_insertRecording = path;
-    m_insertDictation = m_currentDictation;
-    m_insertPosition = m_currentPosition;
-    return audio::CreateWaveSink(path, sampleRate, 0, kRecordBits, kRecordChannels);
-}
-
-void MainWindow::FinishInsertRecording() {
-    if (m_insertRecording.empty()) return;
-    const std::string recording = std::exchange(m_insertRecording, std::string());
-    const std::string dictation = std::exchange(m_insertDictation, std::string());
-    if (dictation.empty()) {
-        QFile::remove(QString::fromStdString(recording));
-        return;
-    }
-    bool placed = false;
-    const std::string tail = TemporaryFilePath();
-    if (!QFileInfo::exists(QString::fromStdString(dictation))) {
-        // A dictation without sound yet simply becomes the recording.
-        placed = QFile::copy(QString::fromStdString(recording), QString::fromStdString(dictation));
-    } else if (!tail.empty()) {
-        InsertProgressDialog dialog(dictation, recording, m_insertPosition, tail);
-        const uint32_t outcome = dialog.Run(Window());
-        if (outcome == InsertProgressDialog::kIncomplete) {
-            // Both work files now hold what the dictation lost: they stay for the author.
-            ui::ShowMessageBox(Window(),
-                               "The disk is full: the recording could not be inserted "
-                               "completely.\n\nThe rest of the dictation has been kept in the "
-                               "file " +
-                                   tail + " and the recording in the file " + recording + ".",
-                               "Insert Recording", ui::kMbOk | ui::kMbIconExclamation);
+void MainWindow::ShowRecordState(control::RecordState state, bool insertMode) {
+    SetChecked(kRecordButtonId, state != control::RecordState::kStopped);
+    switch (state) {
+        case control::RecordState::kStopped:
+            SetImage(kRecordButtonId, insertMode ? ImageId::kRecordInsert : ImageId::kRecord);
+            SetImage(kStopButtonId, ImageId::kStop);
             return;
-        }
-        // Cancelling is the author's choice to drop the recording.
-        placed = outcome == InsertProgressDialog::kInserted ||
-                 outcome == InsertProgressDialog::kCancelled;
+        case control::RecordState::kWaitingForVoice:
+            SetImage(kRecordButtonId,
+                     insertMode ? ImageId::kWaitingForVoiceInsert : ImageId::kWaitingForVoice);
+            break;
+        case control::RecordState::kRecording:
+            SetImage(kRecordButtonId, insertMode ? ImageId::kRecordingInsert : ImageId::kRecording);
+            break;
     }
-    if (!tail.empty()) QFile::remove(QString::fromStdString(tail));
-    if (placed || KeepUnplacedRecording(recording))
-        QFile::remove(QString::fromStdString(recording));
+    SetImage(kStopButtonId, ImageId::kStopActive);
+}
+
+void MainWindow::ShowInsertMode(bool insertMode, bool recorderIdle) {
+    CheckMenuItem(kCmdInsertMode, insertMode);
+    if (recorderIdle)
+        SetImage(kRecordButtonId, insertMode ? ImageId::kRecordInsert : ImageId::kRecord);
+}
+
+void MainWindow::ShowSpeed(int speed) {
+    for (int s = 0; s <= 2; ++s) CheckMenuItem(kCmdSlowSpeed + s, s == speed);
+}
+
+void MainWindow::ShowLevels(const audio::LevelRecord& levels) {
+    if (auto* meter = qobject_cast<ui::LDBDisplay*>(Control(kLevelMeterId)))
+        meter->UpdateMeter(levels);
+}
+
+void MainWindow::ShowWindButton(control::WindDirection direction, bool down) {
+    if (auto* button = qobject_cast<QAbstractButton*>(Control(WindButtonId(direction))))
+        button->setDown(down);
+}
+
+void MainWindow::ShowFault(control::TransportFault fault) {
+    switch (fault) {
+        case control::TransportFault::kPlaybackWillNotStart:
+            ui::ShowMessageBox(Window(), kPlaybackErrorText, kSoundDeviceErrorTitle,
+                               ui::kMbOk | ui::kMbIconExclamation);
+            return;
+        case control::TransportFault::kRecordingWillNotStart:
+            ui::ShowMessageBox(Window(), kRecordErrorText, kSoundDeviceErrorTitle,
+                               ui::kMbOk | ui::kMbIconExclamation);
+            return;
+        case control::TransportFault::kDiskFull:
+            ui::ShowMessageBox(Window(),
+                               "The recording could not be written to the disk. The disk may be "
+                               "full.\n\nWhat was recorded up to then has been kept.",
+                               "Sound Recorder Error", ui::kMbOk | ui::kMbIconExclamation);
+            return;
+        case control::TransportFault::kInputGaveUp:
+            ui::ShowMessageBox(Window(),
+                               "The sound device stopped delivering sound, so the recording was "
+                               "stopped.\n\nWhat was recorded up to then has been kept. Please "
+                               "check the Hardware Settings.",
+                               kSoundDeviceErrorTitle, ui::kMbOk | ui::kMbIconExclamation);
+            return;
+    }
+}
+
+void MainWindow::RecordingEnded() {
+    // The recording changed the dictation's length.
+    if (m_currentNumber != 0) RefreshRow(CurrentInfoFile());
+}
+
+// --- What the transport asks of the window ---
+
+audio::InsertResult MainWindow::InsertRecording(const std::string& dictation,
+                                                const std::string& recording, int64_t insertTicks,
+                                                const std::string& tail) {
+    InsertProgressDialog dialog(dictation, recording, insertTicks, tail);
+    const uint32_t outcome = dialog.Run(Window());
+    return outcome == 0 ? audio::InsertResult::Failed
+                        : static_cast<audio::InsertResult>(outcome - 1);
+}
+
+void MainWindow::InsertIncomplete(const std::string& tail, const std::string& recording) {
+    ui::ShowMessageBox(Window(),
+                       "The disk is full: the recording could not be inserted completely.\n\nThe "
+                       "rest of the dictation has been kept in the file " +
+                           tail + " and the recording in the file " + recording + ".",
+                       "Insert Recording", ui::kMbOk | ui::kMbIconExclamation);
 }
 
 bool MainWindow::KeepUnplacedRecording(const std::string& recording) {
@@ -335,147 +298,20 @@ bool MainWindow::KeepUnplacedRecording(const std::string& recording) {
     return true;
 }
 
-void MainWindow::SetSpeed(int speed) {
-    m_playSpeed = std::clamp(speed, 0, 2);
-    // A speed that cannot be stored still applies to this session.
-    static_cast<void>(
-        store::WriteInt(m_installation.settingsFile, store::settings_ini::kPlaySpeed, m_playSpeed));
-    Play(true);
-    for (int s = 0; s <= 2; ++s) CheckMenuItem(kCmdSlowSpeed + s, s == m_playSpeed);
+void MainWindow::RestoreAndActivate() {
+    QWidget* window = Window();
+    if (!window) return;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
-void MainWindow::ToggleInsertMode() {
-    m_insertMode = !m_insertMode;
-    CheckMenuItem(kCmdInsertMode, m_insertMode);
-    if (m_recorder.GetState() == audio::SoundRecorder::State::Stopped)
-        SetImage(kRecordButtonId, m_insertMode ? 21 : 5);
+void MainWindow::Minimize() {
+    if (QWidget* window = Window()) window->showMinimized();
 }
 
-void MainWindow::GoToStart() {
-    if (m_player.IsOpen()) {
-        m_player.Reposition(0);
-    } else if (m_recorder.GetState() != audio::SoundRecorder::State::Stopped) {
-        m_recorder.Stop();
-        SetPosition(0);
-        Play(true);
-    } else {
-        SetPosition(0);
-    }
-}
-
-void MainWindow::GoToEnd() {
-    if (m_player.IsOpen()) {
-        const int64_t lengthTicks = audio::FramesToTicks(m_playFrames, m_playRate);
-        const int64_t target = std::max<int64_t>(lengthTicks - kEndLeadTicks, 0);
-        m_player.Reposition(static_cast<int32_t>(audio::TicksToFrames(target, m_playRate)));
-        return;
-    }
-    m_recorder.Stop();
-    if (!m_currentDictation.empty())
-        SetPosition(ClampTicks(store::AudioLengthTicks(m_currentDictation)));
-}
-
-bool MainWindow::StartWinding(int64_t ticks, double startSpeed, double endSpeed) {
-    audio::AudioSourcePtr source = OpenForPlayback();
-    if (!source) return false;
-    if (ticks > 0)
-        source->Seek(static_cast<int32_t>(audio::TicksToFrames(ticks, source->SampleRate())));
-    source = std::make_shared<audio::SpeedChanger>(std::move(source), kWindGlideTicks, endSpeed,
-                                                   startSpeed);
-    return StartPlayer(std::move(source));
-}
-
-void MainWindow::StartRewind() {
-    if (m_player.IsOpen() && m_rewinding) return;
-    // A mark left by winding that ended some other way (menu winding stopped by Esc) must not
-    // make this release start playback.
-    m_resumeAfterWinding = false;
-    int64_t from = int64_t{m_currentPosition} - kRewindLeadTicks;
-    bool resume = false;
-    if (m_player.IsOpen()) {
-        resume = true;
-    } else if (m_recorder.GetState() != audio::SoundRecorder::State::Stopped) {
-        // While recording the position is the end of what has been recorded.
-        m_recorder.Stop();
-        resume = true;
-    }
-    if (m_currentDictation.empty()) return;
-    // Starting the player reports the playback it replaces as stopped, which clears the marks.
-    if (!StartWinding(from, -kWindStartSpeed, -kWindEndSpeed)) return;
-    m_rewinding = true;
-    m_resumeAfterWinding = resume;
-}
-
-void MainWindow::StartFastForward() {
-    if (m_player.IsOpen() && m_fastForwarding) return;
-    m_resumeAfterWinding = false;
-    const int64_t from = m_currentPosition;
-    bool resume = false;
-    if (m_player.IsOpen()) {
-        resume = true;
-    } else if (m_recorder.GetState() != audio::SoundRecorder::State::Stopped) {
-        m_recorder.Stop();
-        return;
-    }
-    if (m_currentDictation.empty()) return;
-    if (from > store::AudioLengthTicks(m_currentDictation)) {
-        GoToEnd();
-        return;
-    }
-    if (!StartWinding(from, kWindStartSpeed, kWindEndSpeed)) return;
-    m_fastForwarding = true;
-    m_resumeAfterWinding = resume;
-}
-
-void MainWindow::StopWinding() {
-    if (m_player.IsOpen()) m_player.Close();
-    if (!m_resumeAfterWinding) return;
-    m_resumeAfterWinding = false;
-    Play(false);
-}
-
-void MainWindow::SeekTo(int32_t ticks) {
-    ticks = std::max<int32_t>(ticks, 0);
-    if (m_player.IsOpen()) {
-        m_player.Reposition(static_cast<int32_t>(audio::TicksToFrames(ticks, m_playRate)));
-        return;
-    }
-    if (m_recorder.GetState() != audio::SoundRecorder::State::Stopped) {
-        m_recorder.Stop();
-        if (m_currentDictation.empty()) return;
-        audio::AudioSourcePtr source = OpenForPlayback();
-        if (!source) return;
-        source->Seek(static_cast<int32_t>(audio::TicksToFrames(ticks, source->SampleRate())));
-        StartPlayer(std::move(source));
-        return;
-    }
-    SetPosition(ticks);
-}
-
-void MainWindow::OnPositionBar(int code, int value) {
-    switch (code) {
-        case ui::kScrollLineLeft:
-        case ui::kScrollPageLeft:
-            SeekTo(std::max(m_currentPosition - kBarStepTicks, 0));
-            break;
-        case ui::kScrollLineRight:
-        case ui::kScrollPageRight:
-            SeekTo(ClampTicks(
-                std::min<int64_t>(int64_t{m_currentPosition} + kBarStepTicks, m_currentLength)));
-            break;
-        case ui::kScrollThumbPosition:
-        case ui::kScrollThumbTrack:
-            SeekTo(ClampTicks(static_cast<int64_t>(m_currentLength * (value * 0.01))));
-            break;
-        case ui::kScrollLeft:
-            GoToStart();
-            break;
-        case ui::kScrollRight:
-            GoToEnd();
-            break;
-        default:
-            break;
-    }
+void MainWindow::SendDictation() {
+    SendDefault();
 }
 
 }  // namespace app

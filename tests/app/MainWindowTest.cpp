@@ -157,10 +157,10 @@ TEST_F(MainWindowTest, EmptyCurrentFolderLeavesNothingCurrentButRecordUsable) {
     EXPECT_FALSE(Notes()->isEnabled());
     EXPECT_FALSE(window->Control(app::kPositionBarId)->isEnabled());
     // The transport buttons show their "nothing to act on" images but stay usable.
-    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 10);
-    EXPECT_EQ(window->ButtonImage(app::kSendButtonId), 26);
-    EXPECT_EQ(window->ButtonImage(app::kGoToEndButtonId), 16);
-    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 5);
+    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), app::ImageId::kPlayNoDictation);
+    EXPECT_EQ(window->ButtonImage(app::kSendButtonId), app::ImageId::kSendNoDictation);
+    EXPECT_EQ(window->ButtonImage(app::kGoToEndButtonId), app::ImageId::kGoToEndNoDictation);
+    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), app::ImageId::kRecord);
     EXPECT_TRUE(window->Control(app::kRecordButtonId)->isEnabled());
     EXPECT_TRUE(window->Control(app::kPlayButtonId)->isEnabled());
     EXPECT_EQ(window->GetControlText(app::kPositionTextId), audio::FormatTicksShort(0));
@@ -179,10 +179,10 @@ TEST_F(MainWindowTest, OpensWithTheLastRowInNameOrderCurrent) {
     EXPECT_EQ(window->CurrentDictation(), Paths(zulu).audio);
     EXPECT_EQ(Notes()->toPlainText().toStdString(), "call the client back");
     EXPECT_FALSE(Notes()->document()->isModified());
-    EXPECT_EQ(window->CurrentLength(), 15000);
-    EXPECT_EQ(window->CurrentPosition(), 0);
-    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 3);
-    EXPECT_EQ(window->ButtonImage(app::kSendButtonId), 25);
+    EXPECT_EQ(window->Transport().Length(), 15000);
+    EXPECT_EQ(window->Transport().Position(), 0);
+    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), app::ImageId::kPlay);
+    EXPECT_EQ(window->ButtonImage(app::kSendButtonId), app::ImageId::kSend);
     EXPECT_TRUE(Notes()->isEnabled());
     // Loading notes is not typing.
     EXPECT_EQ(window->TimerInterval(app::kNotesTimerId), -1);
@@ -209,15 +209,15 @@ TEST_F(MainWindowTest, SelectingWhilePlayingPlaysTheSelectedDictation) {
         Open();
         ASSERT_EQ(window->CurrentNumber(), b);
         ASSERT_TRUE(player.Start(audio::OpenWaveSource(Paths(b).audio)));
-        ASSERT_EQ(window->ButtonImage(app::kPlayButtonId), 17);
+        ASSERT_EQ(window->ButtonImage(app::kPlayButtonId), app::ImageId::kPlaying);
 
         window->SelectListItem(app::kDictationListId, c.selectRow);
         window->LoadSelection();
         EXPECT_TRUE(player.IsOpen());
-        EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 17);
-        EXPECT_EQ(window->CurrentLength(), c.sameDictation ? 20000 : 10000);
+        EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), app::ImageId::kPlaying);
+        EXPECT_EQ(window->Transport().Length(), c.sameDictation ? 20000 : 10000);
         if (!c.sameDictation) {
-            EXPECT_EQ(window->CurrentPosition(), 0);  // from its start
+            EXPECT_EQ(window->Transport().Position(), 0);  // from its start
         }
         player.Close();
         window->DestroyWindow();

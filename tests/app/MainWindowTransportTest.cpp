@@ -39,6 +39,7 @@
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
+#include "support/RampWave.h"
 #include "support/TestFolder.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogMessages.h"
@@ -52,7 +53,10 @@
 
 namespace {
 
+using app::ImageId;
+using testing_support::ReadAll;
 using testing_support::TestFolder;
+using testing_support::WriteRampWave;
 
 // The main window with Ctrl held or not as the test says, and no popup menus.
 // The main window with Ctrl held or not and the tick counter where the test puts them, no
@@ -79,41 +83,6 @@ class TransportWindow final : public app::MainWindow {
     std::vector<std::string> chosenFiles;
     std::vector<std::string> fileDialogs;
 };
-
-// A quiet ramp that tells neighbouring frames apart, so kept frames can be recognised.
-audio::Sample OldSample(uint32_t frame) {
-    return static_cast<int>(frame % 200) - 100;
-}
-
-// A dictation's audio file as the program writes it: `frames` frames of OldSample at `rate`.
-void WriteRampWave(const std::string& path, uint32_t rate, uint32_t frames) {
-    const audio::AudioSinkPtr sink = audio::CreateWaveSink(path, rate, 0, 16, 1);
-    ASSERT_TRUE(sink->IsValid());
-    const auto scale = static_cast<audio::Sample>(sink->FullScale() / 32767);
-    std::vector<audio::Sample> block(audio::kMaxBlockFrames);
-    for (uint32_t done = 0; done < frames;) {
-        const uint32_t count = std::min<uint32_t>(frames - done, audio::kMaxBlockFrames);
-        for (uint32_t i = 0; i < count; ++i) block[i] = OldSample(done + i) * scale;
-        sink->Write(block.data(), static_cast<int>(count));
-        done += count;
-    }
-}
-
-// Every frame of a mono WAV file, with its rate and full scale.
-std::vector<audio::Sample> ReadAll(const std::string& path, uint32_t* rate, uint32_t* fullScale) {
-    const audio::AudioSourcePtr source = audio::OpenWaveSource(path);
-    if (!source || !source->IsValid()) return {};
-    *rate = source->SampleRate();
-    *fullScale = source->FullScale();
-    std::vector<audio::Sample> samples(static_cast<size_t>(source->GetLength()));
-    for (size_t done = 0; done < samples.size();) {
-        const int frames =
-            static_cast<int>(std::min<size_t>(samples.size() - done, audio::kMaxBlockFrames));
-        source->Read(samples.data() + done, frames);
-        done += static_cast<size_t>(frames);
-    }
-    return samples;
-}
 
 // A send worker that does nothing is all these tests need.
 class MainWindowTransportTest
@@ -157,27 +126,43 @@ class MainWindowTransportTest
 
 // --- Playing ---
 
-TEST_F(MainWindowTransportTest, ResumeNearTheEndStartsAgainFromTheBeginning) {
-    struct Case {
-        int32_t position;
-        int32_t startsAt;
-    };
-    // 60 s: within the last 0.5 s starts over, before it resumes where it was.
-    const Case cases[] = {{598000, 0}, {595000, 0}, {594000, 594000}, {0, 0}};
-    AddDictation("Sixty", 8000, 480000);
+// The buttons show what the transport does: playing, waiting for the voice, recording, in
+// insert mode or not, and idle again.
+TEST_F(MainWindowTransportTest, ButtonsShowWhatTheTransportDoes) {
+    AddDictation("Ten", 8000, 80000);
     Open();
+    window->OnCommand(app::kPlayButtonId, ui::kButtonClicked);
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), ImageId::kPlaying);
+    EXPECT_EQ(window->ButtonImage(app::kStopButtonId), ImageId::kStopActive);
+    EXPECT_TRUE(Key(ui::kVkEscape));
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), ImageId::kPlay);
+    EXPECT_EQ(window->ButtonImage(app::kStopButtonId), ImageId::kStop);
+
+    struct Case {
+        bool insert;
+        ImageId waiting;
+        ImageId recording;
+        ImageId idle;
+    };
+    const Case cases[] = {
+        {false, ImageId::kWaitingForVoice, ImageId::kRecording, ImageId::kRecord},
+        {true, ImageId::kWaitingForVoiceInsert, ImageId::kRecordingInsert, ImageId::kRecordInsert},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.position);
-        window->SetPosition(c.position);
-        window->OnCommand(app::kPlayButtonId, ui::kButtonClicked);
-        EXPECT_TRUE(player.IsOpen());
-        EXPECT_EQ(window->CurrentPosition(), c.startsAt);
-        EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 17);
-        EXPECT_EQ(window->ButtonImage(app::kStopButtonId), 4);
-        EXPECT_TRUE(Key(ui::kVkEscape));
-        EXPECT_FALSE(player.IsOpen());
-        EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 3);
-        EXPECT_EQ(window->ButtonImage(app::kStopButtonId), 11);
+        SCOPED_TRACE(c.insert);
+        if (window->Transport().InsertMode() != c.insert) window->Transport().ToggleInsertMode();
+        window->OnCommand(app::kRecordButtonId, ui::kButtonClicked);
+        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), c.waiting);
+        EXPECT_EQ(window->ButtonImage(app::kStopButtonId), ImageId::kStopActive);
+        SpeakForOneSecond();
+        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), c.recording);
+        // The position readout follows the recording.
+        EXPECT_NE(window->GetControlText(app::kPositionTextId), "0:00:00.0");
+        window->OnCommand(app::kStopButtonId, ui::kButtonClicked);
+        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), c.idle);
+        EXPECT_EQ(window->ButtonImage(app::kStopButtonId), ImageId::kStop);
     }
 }
 
@@ -192,48 +177,20 @@ TEST_F(MainWindowTransportTest, SpeedKeysStoreTheSpeedAndStartPlaying) {
     Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        window->Stop();
-        window->SetPosition(20000);
+        window->Transport().Stop();
+        window->Transport().SetPosition(20000);
         ASSERT_TRUE(Key(c.key));
         EXPECT_TRUE(player.IsOpen());
-        EXPECT_EQ(window->PlaySpeed(), c.speed);
+        EXPECT_EQ(window->Transport().PlaySpeed(), c.speed);
         EXPECT_EQ(store::ReadInt(installation.settingsFile, store::settings_ini::kPlaySpeed),
                   c.speed);
-        // Whatever the speed, the position is the place in the recording.
-        EXPECT_EQ(window->CurrentPosition(), 20000);
         for (int speed = 0; speed <= 2; ++speed)
             EXPECT_EQ(window->WindowObject()->MenuAction(app::kCmdSlowSpeed + speed)->isChecked(),
                       speed == c.speed);
         PlayFor(1000);
         // Within one buffer of sound: the speeds lie 5000 ticks apart.
-        EXPECT_NEAR(window->CurrentPosition(), c.afterOneSecond, 2000);
+        EXPECT_NEAR(window->Transport().Position(), c.afterOneSecond, 2000);
     }
-}
-
-TEST_F(MainWindowTransportTest, PlayWithoutAudioDoesNothing) {
-    AddDictation("Empty");
-    Open();
-    window->OnCommand(app::kCmdPlay, ui::kButtonClicked);
-    EXPECT_FALSE(player.IsOpen());
-    EXPECT_TRUE(host.MessageBoxes().empty());
-}
-
-TEST_F(MainWindowTransportTest, GoToStartAndEndMoveThePosition) {
-    AddDictation("Ten", 8000, 80000);
-    Open();
-    window->SetPosition(30000);
-    EXPECT_TRUE(Key(35));  // End
-    EXPECT_EQ(window->CurrentPosition(), 100000);
-    EXPECT_TRUE(Key(103));  // keypad 7
-    EXPECT_EQ(window->CurrentPosition(), 0);
-    // While playing, the end leaves one second to hear.
-    window->Play(false);
-    ASSERT_TRUE(player.IsOpen());
-    window->GoToEnd();
-    EXPECT_EQ(window->CurrentPosition(), 90000);
-    window->GoToStart();
-    EXPECT_EQ(window->CurrentPosition(), 0);
-    EXPECT_TRUE(player.IsOpen());
 }
 
 TEST_F(MainWindowTransportTest, PositionBarStepsStayWithinTheDictation) {
@@ -257,60 +214,17 @@ TEST_F(MainWindowTransportTest, PositionBarStepsStayWithinTheDictation) {
     ASSERT_NE(bar, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        window->SetPosition(c.position);
+        window->Transport().SetPosition(c.position);
         bar->triggerAction(c.action);
-        EXPECT_EQ(window->CurrentPosition(), c.expected);
+        EXPECT_EQ(window->Transport().Position(), c.expected);
         EXPECT_EQ(bar->value(), c.expected / 1000);
     }
-}
-
-TEST_F(MainWindowTransportTest, HeldF7WhilePlayingWindsBackAndPlaysOnWhenReleased) {
-    AddDictation("Ten", 8000, 80000);
-    Open();
-    window->SetPosition(50000);
-    window->Play(true);
-    ASSERT_TRUE(player.IsOpen());
-
-    EXPECT_TRUE(Key(118));  // F7 down
-    EXPECT_TRUE(player.IsOpen());
-    // Winding backwards starts half a second before the place that was playing.
-    EXPECT_LE(window->CurrentPosition(), 45000);
-    EXPECT_GT(window->CurrentPosition(), 40000);
-    // It is heard while the key is held.
-    platform::audio::VirtualPlaybackOutput& output = *backend.Playback(0);
-    output.ClearPlayed();
-    PlayFor(300);
-    const std::vector<int16_t> heard = output.Played();
-    EXPECT_GT(heard.size(), 2000u);
-    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](int16_t v) { return v != 0; }));
-    const int32_t reached = window->CurrentPosition();
-    EXPECT_TRUE(Key(118, ui::kKeyUpMessage));
-    EXPECT_TRUE(player.IsOpen());
-    // Plays on from there (within the tick that frames and ticks round to).
-    EXPECT_NEAR(window->CurrentPosition(), reached, 1);
-    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 17);
-    // Playing on is normal playback again: another F7 winds once more.
-    EXPECT_TRUE(Key(118));
-    EXPECT_LE(window->CurrentPosition(), reached - 5000 + 10);
-    EXPECT_TRUE(Key(118, ui::kKeyUpMessage));
-}
-
-TEST_F(MainWindowTransportTest, HeldF8WhileStoppedWindsForwardAndStopsWhenReleased) {
-    AddDictation("Ten", 8000, 80000);
-    Open();
-    window->SetPosition(20000);
-    EXPECT_TRUE(Key(119));  // F8 down
-    EXPECT_TRUE(player.IsOpen());
-    EXPECT_EQ(window->CurrentPosition(), 20000);
-    EXPECT_TRUE(Key(119, ui::kKeyUpMessage));
-    EXPECT_FALSE(player.IsOpen());
-    EXPECT_EQ(window->ButtonImage(app::kPlayButtonId), 3);
 }
 
 TEST_F(MainWindowTransportTest, ArrowsWindUnlessTheNotesEditorHasTheFocus) {
     AddDictation("Ten", 8000, 80000);
     Open();
-    window->SetPosition(20000);
+    window->Transport().SetPosition(20000);
     QWidget* notes = window->Control(app::kNotesEditId);
     EXPECT_FALSE(window->PreTranslateMessage(notes, ui::kKeyDownMessage, 39, 0));
     EXPECT_FALSE(window->PreTranslateMessage(notes, ui::kKeyUpMessage, 39, 0));
@@ -324,7 +238,7 @@ TEST_F(MainWindowTransportTest, ArrowsWindUnlessTheNotesEditorHasTheFocus) {
 TEST_F(MainWindowTransportTest, EscapeWhileRenamingLeavesPlaybackAlone) {
     AddDictation("Ten", 8000, 80000);
     Open();
-    window->Play(true);
+    window->Transport().Play(true);
     window->StartRename();
     auto* editor = List()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
@@ -336,170 +250,29 @@ TEST_F(MainWindowTransportTest, EscapeWhileRenamingLeavesPlaybackAlone) {
 
 // --- Recording ---
 
-TEST_F(MainWindowTransportTest, RecordOverwritesFromThePositionKeepingWhatLiesBefore) {
-    struct Case {
-        const char* label;
-        uint32_t fileRate;
-        uint32_t fileFrames;
-        int settingRate;
-        int32_t position;
-        uint32_t recordedRate;
-        uint32_t keptFrames;
-        int32_t startsAt;
-    };
-    const Case cases[] = {
-        {"0.3 s replaces everything", 8000, 160000, 11025, 3000, 11025, 0, 3000},
-        {"10 s keeps the first 10 s", 8000, 160000, 11025, 100000, 8000, 80000, 100000},
-        {"10 s of a 5 s file continues at its end", 8000, 40000, 8000, 100000, 8000, 40000, 50000},
-        {"the file's own rate", 11025, 220500, 8000, 100000, 11025, 110250, 100000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestFolder userFolder;
-        installation.user = store::UserRecordFor(userFolder.Path(), 1);
-        ASSERT_TRUE(store::CreateUserFolders(installation.user));
-        ASSERT_TRUE(store::WriteInt(installation.user.userFile, store::user_dat::kSampleRate,
-                                    c.settingRate));
-        const int32_t number = AddDictation("Old", c.fileRate, c.fileFrames);
-        uint32_t rate = 0;
-        uint32_t fullScale = 0;
-        const std::vector<audio::Sample> old = ReadAll(Audio(number), &rate, &fullScale);
-        ASSERT_EQ(old.size(), c.fileFrames);
-        Open();
-        window->SetPosition(c.position);
-
-        window->OnCommand(app::kRecordButtonId, ui::kButtonClicked);
-        EXPECT_EQ(window->CurrentPosition(), c.startsAt);
-        ASSERT_EQ(recorder.GetState(), audio::SoundRecorder::State::WaitingForVoice);
-        // One second of loud sound, heard a buffer at a time.
-        std::vector<int16_t> loud(c.recordedRate);
-        for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i % 2 == 0) ? 8192 : -8192;
-        backend.Capture(0)->Feed(loud);
-        for (int step = 0; step < 10; ++step) {
-            backend.Advance(100);
-            platform::MainDispatcher().Pump();
-        }
-        EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Recording);
-        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 18);
-        EXPECT_GT(window->CurrentPosition(), c.startsAt);
-        EXPECT_TRUE(Key(ui::kVkEscape));
-        EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
-        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 5);
-
-        const std::vector<audio::Sample> samples = ReadAll(Audio(number), &rate, &fullScale);
-        EXPECT_EQ(rate, c.recordedRate);
-        ASSERT_GT(samples.size(), c.keptFrames + c.recordedRate / 2);
-        EXPECT_TRUE(std::equal(old.begin(), old.begin() + c.keptFrames, samples.begin()));
-        // The length shown is the new one, shorter than the old 20 s where the recording ended
-        // sooner.
-        EXPECT_EQ(window->CurrentLength(),
-                  audio::FramesToTicks(static_cast<int64_t>(samples.size()), rate));
-        EXPECT_LE(window->CurrentPosition(), window->CurrentLength());
-        // The recording begins right after the kept frames.
-        EXPECT_GT(static_cast<uint32_t>(std::abs(samples[c.keptFrames])), fullScale / 8);
-        window->DestroyWindow();
-        window.reset();
-    }
-}
-
-TEST_F(MainWindowTransportTest, F8WhileRecordingJustStopsTheRecording) {
-    AddDictation("Ten", 8000, 80000);
-    Open();
-    window->Record();
-    ASSERT_NE(recorder.GetState(), audio::SoundRecorder::State::Stopped);
-    EXPECT_TRUE(Key(119));
-    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
-    EXPECT_FALSE(player.IsOpen());
-    EXPECT_TRUE(Key(119, ui::kKeyUpMessage));
-    EXPECT_FALSE(player.IsOpen());
-}
-
-TEST_F(MainWindowTransportTest, InsertModeRecordingGoesInAtThePositionAndKeepsTheRest) {
-    struct Case {
-        const char* label;
-        uint32_t fileRate;
-        int settingRate;
-        bool closeWhileRecording;
-    };
-    const Case cases[] = {{"same rate", 8000, 8000, false},
-                          {"recorded at another rate", 11025, 8000, false},
-                          {"window closed while recording", 8000, 8000, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestFolder userFolder;
-        installation.user = store::UserRecordFor(userFolder.Path(), 1);
-        ASSERT_TRUE(store::CreateUserFolders(installation.user));
-        ASSERT_TRUE(store::WriteInt(installation.user.userFile, store::user_dat::kSampleRate,
-                                    c.settingRate));
-        const uint32_t fileFrames = c.fileRate * 60;
-        const uint32_t keptFrames = c.fileRate * 10;
-        const int32_t number = AddDictation("Old", c.fileRate, fileFrames);
-        uint32_t rate = 0;
-        uint32_t fullScale = 0;
-        const std::vector<audio::Sample> old = ReadAll(Audio(number), &rate, &fullScale);
-        ASSERT_EQ(old.size(), fileFrames);
-        Open();
-        window->ToggleInsertMode();
-        window->SetPosition(100000);
-
-        window->Record();
-        ASSERT_EQ(recorder.GetState(), audio::SoundRecorder::State::WaitingForVoice);
-        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 23);
-        SpeakForOneSecond(static_cast<uint32_t>(c.settingRate));
-        EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 22);
-        // The position counts from the insert point.
-        EXPECT_GT(window->CurrentPosition(), 105000);
-
-        if (c.closeWhileRecording) {
-            window->DestroyWindow();
-        } else {
-            window->Stop();
-            EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 21);
-        }
-
-        const std::vector<audio::Sample> samples = ReadAll(Audio(number), &rate, &fullScale);
-        EXPECT_EQ(rate, c.fileRate);
-        ASSERT_GT(samples.size(), fileFrames + c.fileRate / 2);
-        const size_t tailFrames = fileFrames - keptFrames;
-        if (!c.closeWhileRecording) {
-            EXPECT_EQ(window->CurrentLength(),
-                      audio::FramesToTicks(static_cast<int64_t>(samples.size()), rate));
-        }
-        EXPECT_TRUE(std::equal(old.begin(), old.begin() + keptFrames, samples.begin()));
-        const auto loudest = std::max_element(
-            samples.begin() + keptFrames, samples.begin() + keptFrames + 100,
-            [](audio::Sample a, audio::Sample b) { return std::abs(a) < std::abs(b); });
-        EXPECT_GT(static_cast<uint32_t>(std::abs(*loudest)), fullScale / 8);
-        EXPECT_TRUE(std::equal(old.end() - static_cast<std::ptrdiff_t>(tailFrames), old.end(),
-                               samples.end() - static_cast<std::ptrdiff_t>(tailFrames)));
-        window->DestroyWindow();
-        window.reset();
-    }
-}
-
 TEST_F(MainWindowTransportTest, InsertModeShowsOnTheRecordButtonAndNewTurnsItOff) {
     AddDictation("One", 8000, 8000);
     Open();
     EXPECT_TRUE(Key(45));  // Insert
-    EXPECT_TRUE(window->InsertMode());
-    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 21);
+    EXPECT_TRUE(window->Transport().InsertMode());
+    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), ImageId::kRecordInsert);
     EXPECT_TRUE(window->WindowObject()->MenuAction(app::kCmdInsertMode)->isChecked());
     window->OnCommand(app::kCmdInsertMode, ui::kButtonClicked);
-    EXPECT_FALSE(window->InsertMode());
+    EXPECT_FALSE(window->Transport().InsertMode());
     EXPECT_FALSE(window->WindowObject()->MenuAction(app::kCmdInsertMode)->isChecked());
-    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 5);
+    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), ImageId::kRecord);
 
-    window->ToggleInsertMode();
+    window->Transport().ToggleInsertMode();
     window->controlDown = true;
     EXPECT_TRUE(Key('N'));
-    EXPECT_FALSE(window->InsertMode());
-    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 5);
+    EXPECT_FALSE(window->Transport().InsertMode());
+    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), ImageId::kRecord);
     EXPECT_EQ(List()->topLevelItemCount(), 2);
     EXPECT_EQ(window->CurrentDictation(), Audio(window->CurrentNumber()));
     EXPECT_EQ(ui::ListRowData(List(), window->Selection(app::kDictationListId)),
               window->CurrentNumber());
-    EXPECT_EQ(window->CurrentPosition(), 0);
-    EXPECT_EQ(window->CurrentLength(), 0);
+    EXPECT_EQ(window->Transport().Position(), 0);
+    EXPECT_EQ(window->Transport().Length(), 0);
 }
 
 // --- Dictation commands ---
@@ -603,7 +376,7 @@ TEST_F(MainWindowTransportTest, SendMovesTheDictationToSentAndQueuesIt) {
     auto* notes = qobject_cast<QPlainTextEdit*>(window->Control(app::kNotesEditId));
     ASSERT_NE(notes, nullptr);
     notes->insertPlainText("urgent");
-    window->Play(true);
+    window->Transport().Play(true);
 
     // A default of 5 with two recipients sends to recipient 0.
     window->controlDown = true;
@@ -699,8 +472,8 @@ TEST_F(MainWindowTransportTest, HeldRecordAndPlayStopOnReleaseAndTapsLatch) {
             return record ? recorder.GetState() != audio::SoundRecorder::State::Stopped
                           : player.IsOpen();
         };
-        window->Stop();
-        window->SetPosition(0);
+        window->Transport().Stop();
+        window->Transport().SetPosition(0);
         EXPECT_TRUE(Key(c.key));
         EXPECT_TRUE(running());
         window->tickCount += c.heldMs;
@@ -714,56 +487,6 @@ TEST_F(MainWindowTransportTest, HeldRecordAndPlayStopOnReleaseAndTapsLatch) {
         EXPECT_TRUE(Key(c.key, ui::kKeyUpMessage));
         EXPECT_FALSE(running());
     }
-}
-
-TEST_F(MainWindowTransportTest, ControlCommandsReachTheWindow) {
-    AddDictation("Ten", 8000, 80000);
-    Open();
-    // Indexes outside the table do nothing and want no release.
-    for (const int command : {-1, 0, 11, 1000}) {
-        EXPECT_FALSE(window->ExecuteControlCommand(command));
-        window->ReleaseControlCommand(command, 500);
-        EXPECT_FALSE(player.IsOpen());
-        EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
-    }
-    window->SetPosition(30000);
-    EXPECT_FALSE(window->ExecuteControlCommand(5));  // go to start
-    EXPECT_EQ(window->CurrentPosition(), 0);
-    EXPECT_FALSE(window->ExecuteControlCommand(6));  // go to end
-    EXPECT_EQ(window->CurrentPosition(), 100000);
-
-    // Record latched by a tap; Play tapped while it records stops it and latches playback.
-    EXPECT_TRUE(window->ExecuteControlCommand(3));
-    window->ReleaseControlCommand(3, 820);
-    EXPECT_NE(recorder.GetState(), audio::SoundRecorder::State::Stopped);
-    window->tickCount += 100;
-    EXPECT_TRUE(window->ExecuteControlCommand(4));
-    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
-    EXPECT_TRUE(player.IsOpen());
-    window->ReleaseControlCommand(4, 820);
-    EXPECT_TRUE(player.IsOpen());
-
-    // Fast Forward winds while held and then plays on; from stopped it stops again.
-    window->SetPosition(20000);
-    EXPECT_TRUE(window->ExecuteControlCommand(8));
-    EXPECT_TRUE(player.IsOpen());
-    PlayFor(1000);
-    EXPECT_GT(window->CurrentPosition(), 20000 + 12000);  // faster than real time
-    window->ReleaseControlCommand(8, 500);
-    EXPECT_TRUE(player.IsOpen());
-    window->Stop();
-    EXPECT_TRUE(window->ExecuteControlCommand(8));
-    EXPECT_TRUE(player.IsOpen());
-    window->ReleaseControlCommand(8, 500);
-    EXPECT_FALSE(player.IsOpen());
-
-    // New dictation, and Send without recipients only tells the author.
-    const int32_t before = window->CurrentNumber();
-    EXPECT_FALSE(window->ExecuteControlCommand(9));
-    EXPECT_NE(window->CurrentNumber(), before);
-    EXPECT_FALSE(window->ExecuteControlCommand(10));
-    ASSERT_EQ(host.MessageBoxes().size(), 1u);
-    EXPECT_EQ(host.MessageBoxes()[0].title, "No Send To Recipients");
 }
 
 // --- Loading WAV files ---
@@ -877,11 +600,11 @@ TEST_F(MainWindowTransportTest, ARecordingThatCannotBeInsertedIsKeptAsANewDictat
     }
     const std::string before = testing_support::ReadFile(Audio(number));
     Open();
-    window->ToggleInsertMode();
-    window->SetPosition(5000);
-    window->Record();
+    window->Transport().ToggleInsertMode();
+    window->Transport().SetPosition(5000);
+    window->Transport().Record();
     SpeakForOneSecond();
-    window->Stop();
+    window->Transport().Stop();
 
     EXPECT_EQ(testing_support::ReadFile(Audio(number)), before);
     ASSERT_EQ(host.MessageBoxes().size(), 1u);
@@ -901,80 +624,44 @@ TEST_F(MainWindowTransportTest, ARecordingThatCannotBeInsertedIsKeptAsANewDictat
     }));
 }
 
-// A card that will not open must leave the dictation as it was, wherever the position is: the
-// recording that would have cut it never starts.
-TEST_F(MainWindowTransportTest, RecordOnACardThatWillNotOpenLeavesTheDictationUnchanged) {
-    ASSERT_TRUE(store::WriteInt(installation.user.userFile, store::user_dat::kSampleRate, 8000));
-    const int32_t number = AddDictation("Sixty", 8000, 480000);
-    const std::string before = testing_support::ReadFile(Audio(number));
-    ASSERT_EQ(before.size(), 46u + 2 * 480000);
+// Device faults reach the author in the window's words.
+TEST_F(MainWindowTransportTest, ACardThatWillNotOpenIsReported) {
+    AddDictation("Ten", 8000, 80000);
     platform::audio::VirtualDeviceFaults busy;
     busy.busy = true;
     backend.Capture(0)->SetFaults(busy);
     Open();
-    for (const int32_t position : {100000, 3000}) {  // keeping 10 s, and replacing everything
-        SCOPED_TRACE(position);
-        window->SetPosition(position);
-        const size_t boxesBefore = host.MessageBoxes().size();
-        window->OnCommand(app::kRecordButtonId, ui::kButtonClicked);
-        EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
-        ASSERT_EQ(host.MessageBoxes().size(), boxesBefore + 1);
-        EXPECT_EQ(host.MessageBoxes().back().title, "Sound Device Error");
-        EXPECT_EQ(host.MessageBoxes().back().text.rfind("Unable to start record device.", 0), 0u);
-        EXPECT_EQ(host.MessageBoxes().back().style, ui::kMbOk | ui::kMbIconExclamation);
-        EXPECT_EQ(testing_support::ReadFile(Audio(number)), before);
-    }
-}
-
-TEST_F(MainWindowTransportTest, ACardThatGivesUpWhileRecordingIsReported) {
-    const int32_t number = AddDictation("Ten", 8000, 80000);
-    Open();
-    window->SetPosition(20000);
-    window->Record();
-    SpeakForOneSecond();
-    platform::audio::VirtualDeviceFaults unplugged;
-    unplugged.fails = true;
-    backend.Capture(0)->SetFaults(unplugged);
-    backend.Advance(100);
-    platform::MainDispatcher().Pump();
-
+    window->OnCommand(app::kRecordButtonId, ui::kButtonClicked);
     EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
-    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), 5);
     ASSERT_EQ(host.MessageBoxes().size(), 1u);
     EXPECT_EQ(host.MessageBoxes()[0].title, "Sound Device Error");
     EXPECT_EQ(host.MessageBoxes()[0].text,
-              "The sound device stopped delivering sound, so the recording was stopped.\n\nWhat "
-              "was recorded up to then has been kept. Please check the Hardware Settings.");
-    // The first two seconds and what was said after them are in the dictation.
-    uint32_t rate = 0;
-    uint32_t fullScale = 0;
-    EXPECT_GT(ReadAll(Audio(number), &rate, &fullScale).size(), 16000u + 7000u);
+              "Unable to start record device.\n\nThis might mean you do not have a sound card "
+              "installed or the sound card is being used by another application. Please check the "
+              "Hardware Settings.");
+    EXPECT_EQ(host.MessageBoxes()[0].style, ui::kMbOk | ui::kMbIconExclamation);
+    EXPECT_EQ(window->ButtonImage(app::kRecordButtonId), ImageId::kRecord);
 }
 
-TEST_F(MainWindowTransportTest, WindingThatEndedOtherwiseLeavesNoPlaybackBehind) {
+// A key held down whose release goes to another window is let go when the focus leaves: a
+// held wind key stops winding, a held F5 stops recording.
+TEST_F(MainWindowTransportTest, HeldKeysAreLetGoWhenTheFocusLeaves) {
     AddDictation("Ten", 8000, 80000);
     Open();
-    // Rewind from the menu while playing, stopped with Esc: the mark to play on is gone, so
-    // F8 tapped while recording later just stops the recording.
-    window->SetPosition(50000);
-    window->Play(true);
-    window->OnCommand(app::kCmdRewind, 0);
-    ASSERT_TRUE(player.IsOpen());
-    EXPECT_TRUE(Key(ui::kVkEscape));
-    window->Record();
-    ASSERT_NE(recorder.GetState(), audio::SoundRecorder::State::Stopped);
-    EXPECT_TRUE(Key(ui::kVkF8));
-    EXPECT_TRUE(Key(ui::kVkF8, ui::kKeyUpMessage));
-    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
-    EXPECT_FALSE(player.IsOpen());
-
-    // A held F7 whose release goes to another window: winding ends when the focus leaves.
     EXPECT_TRUE(Key(ui::kVkF7));
     ASSERT_TRUE(player.IsOpen());
+    EXPECT_TRUE(window->Control(app::kRewindButtonId)->property("down").toBool());
     emit qGuiApp->focusWindowChanged(nullptr);
     EXPECT_FALSE(player.IsOpen());
+    EXPECT_FALSE(window->Control(app::kRewindButtonId)->property("down").toBool());
     EXPECT_TRUE(Key(ui::kVkF7, ui::kKeyUpMessage));
     EXPECT_FALSE(player.IsOpen());
+
+    EXPECT_TRUE(Key(ui::kVkF5));
+    ASSERT_NE(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    window->tickCount += 2000;
+    emit qGuiApp->focusWindowChanged(nullptr);
+    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
 }
 
 TEST_F(MainWindowTransportTest, TheThumbStaysUnderTheMouseWhileDragged) {
@@ -984,10 +671,10 @@ TEST_F(MainWindowTransportTest, TheThumbStaysUnderTheMouseWhileDragged) {
     ASSERT_NE(bar, nullptr);
     bar->setSliderDown(true);
     bar->setValue(29);
-    window->SetPosition(28999);  // what playback reports back after the seek
+    window->Transport().SetPosition(28999);  // what playback reports back after the seek
     EXPECT_EQ(bar->value(), 29);
     bar->setSliderDown(false);
-    window->SetPosition(50000);
+    window->Transport().SetPosition(50000);
     EXPECT_EQ(bar->value(), 50);
 }
 
