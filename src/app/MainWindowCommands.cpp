@@ -89,8 +89,13 @@ bool MainWindow::OnDictationCommand(int id) {
 
 void MainWindow::NewDictation() {
     if (m_transport->InsertMode()) m_transport->ToggleInsertMode();
-    const int32_t number = store::CreateDictation(m_installation.user);
-    if (number == 0) return;
+    store::NumberProblem problem;
+    const int32_t number = store::CreateDictation(m_installation.user, &problem);
+    if (number == 0) {
+        ui::ShowMessageBox(Window(), store::DescribeNumberProblem(problem), "New Dictation",
+                           ui::kMbOk | ui::kMbIconExclamation);
+        return;
+    }
     const int row = AddRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
     // The selection is loaded once, below, rather than by the list's notification.
     m_listQuiet = true;

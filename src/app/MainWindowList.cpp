@@ -17,6 +17,7 @@
 #include "app/MainWindowTemplate.h"
 #include "audio/SoundPlayer.h"
 #include "audio/TimeFormat.h"
+#include "audio/WaveRepair.h"
 #include "store/DictationFiles.h"
 #include "store/DictationList.h"
 #include "store/DictationRecord.h"
@@ -139,6 +140,8 @@ void MainWindow::LoadSelection() {
     if (SaveNotesIfChanged()) RefreshRow(CurrentInfoFile());
     m_currentNumber = number;
     SetNotesText(row < 0 ? std::string() : store::LoadNotes(m_installation.user, number));
+    // A recording cut short by a crash is read by its frames, not its header's claim.
+    if (row >= 0) audio::RepairWaveLength(path);
     // The transport shows the new dictation's length and its start.
     m_transport->SetDictation(path);
     SetButtonImages(row >= 0);

@@ -26,6 +26,7 @@
 #include "send/SendQueue.h"
 #include "send/SendWorker.h"
 #include "store/Installation.h"
+#include "store/RecordingRepair.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogMessages.h"
 #include "ui/DispatcherBridge.h"
@@ -82,6 +83,9 @@ int RunDictationProgram(QApplication& application, bool firstRun) {
     }
     store::Installation installation =
         store::OpenInstallation(platform::Registry::ForThisAccount());
+    // Recordings cut short when the program last ended (killed, the machine off) read to
+    // their last frame in every program. Only this instance records, and it has not yet.
+    store::RepairRecordings(installation.user);
 
     ui::DispatcherBridge::Attach();
     ui::LDBEdit::Register();

@@ -37,16 +37,18 @@ std::optional<ChunkHeader> ReadChunkHeader(ByteReader& reader) {
     return header;
 }
 
-// Leaves the reader just after the form type of the first RIFF chunk of form "WAVE".
-bool FindWaveForm(ByteReader& reader) {
+// Leaves the reader just after the form type of the first RIFF chunk of form "WAVE" and
+// returns where that chunk begins.
+std::optional<uint64_t> FindWaveForm(ByteReader& reader) {
     for (;;) {
+        const uint64_t start = reader.Offset();
         uint8_t bytes[kRiffHeaderBytes];
-        if (!reader.ReadExact(bytes, sizeof bytes)) return false;
-        if (IdIs(bytes, "RIFF") && IdIs(bytes + 8, "WAVE")) return true;
+        if (!reader.ReadExact(bytes, sizeof bytes)) return std::nullopt;
+        if (IdIs(bytes, "RIFF") && IdIs(bytes + 8, "WAVE")) return start;
         // Another chunk: skip the rest of its body. It must be longer than the form type we
         // already read, which also guarantees that each pass moves forward.
         const uint64_t padded = Padded(LoadLe32(bytes + 4));
-        if (padded <= 4) return false;
+        if (padded <= 4) return std::nullopt;
         reader.Skip(padded - 4);
     }
 }
@@ -79,7 +81,8 @@ bool FormatWithinLimits(const WaveFormat& format) {
 }  // namespace
 
 std::optional<WaveLayout> ParseWave(ByteReader& reader) {
-    if (!FindWaveForm(reader)) return std::nullopt;
+    const std::optional<uint64_t> riffStart = FindWaveForm(reader);
+    if (!riffStart) return std::nullopt;
     const std::optional<uint32_t> formatSize = FindChunk(reader, "fmt ");
     if (!formatSize) return std::nullopt;
     std::optional<WaveFormat> format = ReadFormatChunk(reader, *formatSize);
@@ -90,6 +93,7 @@ std::optional<WaveLayout> ParseWave(ByteReader& reader) {
 
     WaveLayout layout;
     layout.format = std::move(*format);
+    layout.riffStart = *riffStart;
     layout.dataStart = reader.Offset();
     layout.dataSize = *dataSize;
     return layout;

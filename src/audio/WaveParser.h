@@ -15,6 +15,7 @@ inline constexpr uint32_t kMaxWaveSampleRate = 192000;
 // Where a WAVE file's sound lies.
 struct WaveLayout {
     WaveFormat format;
+    uint64_t riffStart = 0;  // file offset of the "RIFF" header of the WAVE form
     uint64_t dataStart = 0;  // file offset of the first data byte; the data size field is 4 before
     uint32_t dataSize = 0;   // as the header states; the file may hold less (or more)
 };

@@ -24,8 +24,8 @@ bool IsMp3(const std::filesystem::path& path) {
     return extension == ".mp3";
 }
 
-LoadOutcome Failed(LoadFailure failure, int error = 0) {
-    return LoadOutcome{0, failure, error};
+LoadOutcome Failed(LoadFailure failure, int error = 0, store::NumberProblem numberProblem = {}) {
+    return LoadOutcome{0, failure, error, numberProblem};
 }
 
 // What a copy that did not finish means for the load.
@@ -50,7 +50,7 @@ std::string LoadFailureText(const LoadOutcome& outcome) {
         case LoadFailure::kNone:
             return {};
         case LoadFailure::kNoNumber:
-            return "No dictation number is free: the dictation counter is at its limit.";
+            return store::DescribeNumberProblem(outcome.numberProblem);
         case LoadFailure::kUnreadable:
             return "The file is missing or is not a sound file Orvane can read.";
         case LoadFailure::kUnconvertible:
@@ -87,8 +87,9 @@ LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user, const std::strin
     const audio::AudioSourcePtr input = IsMp3(source) ? nullptr : audio::OpenWaveSource(path);
     if (!input || !input->IsValid()) return Failed(LoadFailure::kUnreadable);
 
-    const int32_t number = store::PeekDictationNumber(user);
-    if (number == 0) return Failed(LoadFailure::kNoNumber);
+    store::NumberProblem numberProblem;
+    const int32_t number = store::PeekDictationNumber(user, &numberProblem);
+    if (number == 0) return Failed(LoadFailure::kNoNumber, 0, numberProblem);
     const store::DictationPaths files = store::DictationPathsIn(user.currentFolder, number);
     const auto removeFiles = [&] {
         ::unlink(files.audio.c_str());
@@ -125,7 +126,7 @@ LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user, const std::strin
         removeFiles();
         return Failed(LoadFailure::kNotWritten, error);
     }
-    return LoadOutcome{number, LoadFailure::kNone, 0};
+    return LoadOutcome{number, LoadFailure::kNone, 0, {}};
 }
 
 }  // namespace import

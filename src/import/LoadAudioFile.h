@@ -4,13 +4,14 @@
 #include <string>
 
 #include "import/CopyAudio.h"
+#include "store/DictationRecord.h"
 #include "store/Installation.h"
 
 namespace import {
 
 enum class LoadFailure : uint8_t {
     kNone,
-    kNoNumber,       // no dictation number is free: the counter is at its limit
+    kNoNumber,       // no dictation number can be had: `numberProblem` says why
     kUnreadable,     // the file is missing or not a sound file the program reads
     kUnconvertible,  // its channels or sample rate cannot be brought to a dictation's
     kNotWritten,     // a file of the new dictation could not be written; `error` says why
@@ -21,6 +22,7 @@ struct LoadOutcome {
     int32_t number = 0;  // the new dictation; 0 when loading failed
     LoadFailure failure = LoadFailure::kNone;
     int error = 0;  // with kNotWritten: the errno of the write that failed, 0 when unknown
+    store::NumberProblem numberProblem;  // with kNoNumber
 };
 
 // Why a load failed, as a sentence for the author ("The disk is full."); empty after success.

@@ -6,9 +6,12 @@
 namespace platform {
 
 Stamp LocalStampNow() {
-    const std::time_t now = std::time(nullptr);
+    return LocalStampAt(std::time(nullptr));
+}
+
+Stamp LocalStampAt(std::time_t time) {
     std::tm local{};
-    ::localtime_r(&now, &local);
+    ::localtime_r(&time, &local);
     const std::time_t encoded = ::timegm(&local);
     return static_cast<Stamp>(encoded);
 }

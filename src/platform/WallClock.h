@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 
 namespace platform {
@@ -21,6 +22,8 @@ struct WallClockFields {
 };
 
 Stamp LocalStampNow();
+// The stamp of a moment given in seconds since 1970 (UTC), such as a file's time.
+Stamp LocalStampAt(std::time_t time);
 // Normalises out-of-range fields as the C library's conversion does (31 February becomes
 // 3 March). Nothing when the result does not fit a signed 32-bit stamp.
 std::optional<Stamp> StampFromFields(const WallClockFields& fields);

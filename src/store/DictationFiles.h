@@ -19,6 +19,11 @@ DictationPaths DictationPathsIn(const std::string& folder, int32_t number);
 std::string DictationBaseName(int32_t number);  // "00001234"
 // The info file beside a dictation's audio file: the same path with ".dat" for its extension.
 std::string InfoFileBeside(const std::string& audioFile);
+// The dictation number a file name ("00001234.wav", no folder) claims: 8 digits or more and
+// an extension; 0 for any other name.
+int32_t NumberOfFileName(std::string_view name);
+// Whether a file name is a dictation's file with that extension (".wav"): "00001234.wav".
+bool IsDictationFile(std::string_view name, std::string_view extension);
 
 // Keys of the info file.
 namespace info_dat {

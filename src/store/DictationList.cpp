@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +11,9 @@
 
 #include "audio/FrameTicks.h"
 #include "audio/WaveFile.h"
+#include "platform/ProfileFile.h"
 #include "platform/UniqueFd.h"
+#include "platform/WallClock.h"
 #include "store/DictationFiles.h"
 #include "store/ProfileValues.h"
 
@@ -33,14 +36,32 @@ std::string NotesPreview(const std::string& notesFile) {
     return preview;
 }
 
-// The number in a file name "NNNNNNNN.dat"; 0 when the name is not of that form.
-int32_t NumberFromFileName(const std::string& infoFile) {
-    const size_t slash = infoFile.find_last_of('/');
-    const std::string name = infoFile.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (name.size() != 12 || name.compare(8, 4, ".dat") != 0) return 0;
-    for (size_t i = 0; i < 8; ++i)
-        if (name[i] < '0' || name[i] > '9') return 0;
-    return ParseInt(name.substr(0, 8));
+// The number of an info or audio file named "NNNNNNNN.dat" or ".wav"; 0 for other names.
+int32_t NumberOfDictationFile(std::string_view name, std::string_view extension) {
+    return IsDictationFile(name, extension) ? NumberOfFileName(name) : 0;
+}
+
+std::string FileName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Gives the audio of dictation `number` an info file that lists it: its own number and, where
+// missing, a name and the audio's time. Keys already there stay.
+bool GiveInfoFile(const DictationPaths& paths, int32_t number) {
+    struct stat audio {};
+    const platform::Stamp date = ::stat(paths.audio.c_str(), &audio) == 0
+                                     ? platform::LocalStampAt(audio.st_mtime)
+                                     : platform::LocalStampNow();
+    return platform::profile::Edit(paths.info, [&](platform::ProfileDocument& doc) {
+        doc.Set(info_dat::kSection, info_dat::kNumber, std::to_string(number));
+        const auto name = doc.Get(info_dat::kSection, info_dat::kName);
+        if (!name || name->empty())
+            doc.Set(info_dat::kSection, info_dat::kName, RecoveredName(number));
+        if (!doc.Get(info_dat::kSection, info_dat::kDate))
+            doc.Set(info_dat::kSection, info_dat::kDate, std::to_string(date));
+        return true;
+    });
 }
 
 bool EndsWithDat(const char* name) {
@@ -67,7 +88,7 @@ int64_t AudioLengthTicks(const std::string& audioFile) {
 DictationListing ReadDictationListing(const std::string& infoFile, DateOrder order) {
     DictationListing row;
     row.number = ReadInt(infoFile, info_dat::kSection, info_dat::kNumber, 0);
-    if (row.number <= 0) row.number = NumberFromFileName(infoFile);
+    if (row.number <= 0) row.number = NumberOfDictationFile(FileName(infoFile), ".dat");
     row.name = ReadText(infoFile, info_dat::kSection, info_dat::kName);
     row.date = ReadInt(infoFile, info_dat::kSection, info_dat::kDate, 0);
     row.dateText = FormatListDate(row.date, order);
@@ -82,15 +103,33 @@ DictationListing ReadDictationListing(const std::string& infoFile, DateOrder ord
     return row;
 }
 
+std::string RecoveredName(int32_t number) {
+    return "Recovered recording " + std::to_string(number);
+}
+
 std::vector<DictationListing> ListDictations(const std::string& folder, DateOrder order) {
     std::vector<DictationListing> rows;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return rows;
     std::unordered_set<int32_t> listed;
+    std::vector<int32_t> audio;
     while (const dirent* entry = ::readdir(dir.get())) {
+        if (const int32_t number = NumberOfDictationFile(entry->d_name, ".wav"); number > 0)
+            audio.push_back(number);
         if (!EndsWithDat(entry->d_name)) continue;
         DictationListing row = ReadDictationListing(folder + entry->d_name, order);
         if (!listed.insert(row.number).second) continue;
+        rows.push_back(std::move(row));
+    }
+    for (const int32_t number : audio) {
+        if (listed.contains(number)) continue;
+        const DictationPaths paths = DictationPathsIn(folder, number);
+        // Listed even when its info file cannot be written (a read-only folder).
+        const bool written = GiveInfoFile(paths, number);
+        DictationListing row = ReadDictationListing(paths.info, order);
+        row.number = number;
+        if (!written && row.name.empty()) row.name = RecoveredName(number);
+        listed.insert(number);
         rows.push_back(std::move(row));
     }
     return rows;

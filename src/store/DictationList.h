@@ -26,8 +26,15 @@ struct DictationListing {
 // file whose "number" is missing or not positive takes the number of its file name; a second
 // info file with a number already listed is passed over. A missing or damaged info or notes
 // file lists with empty fields.
+//
+// No recording is ever invisible: an audio file ("NNNNNNNN.wav") that no listed info file
+// covers (its own deleted, or naming another number) gets its info file back, with its own
+// number and, when it has none, the name "Recovered recording N" and the audio's time, and is
+// listed after the others.
 std::vector<DictationListing> ListDictations(const std::string& folder,
                                              DateOrder order = LocaleDateOrder());
+// The name a recovered recording gets: "Recovered recording N".
+std::string RecoveredName(int32_t number);
 
 // One dictation's row, from its info file path; the number comes from the file as above.
 DictationListing ReadDictationListing(const std::string& infoFile, DateOrder order);

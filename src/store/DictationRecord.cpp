@@ -1,10 +1,15 @@
 #include "store/DictationRecord.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <limits>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/ProfileFile.h"
@@ -21,17 +26,70 @@ namespace {
 // Notes are typed text; anything larger is not a notes file.
 constexpr size_t kMaxNotesSize = 16 * 1024 * 1024;
 
-bool AnyFileExists(const DictationPaths& paths) {
-    return ::access(paths.info.c_str(), F_OK) == 0 || ::access(paths.audio.c_str(), F_OK) == 0 ||
-           ::access(paths.notes.c_str(), F_OK) == 0;
+// Adds every number the files of `folder` claim. A folder that does not exist claims none;
+// false (errno in `error`) for one that cannot be read.
+bool CollectClaims(const std::string& folder, std::unordered_set<int32_t>& claimed, int& error) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) {
+        error = errno;
+        return errno == ENOENT;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) break;
+        const std::string_view name(entry->d_name);
+        if (name.front() == '.') continue;
+        if (const int32_t number = NumberOfFileName(name); number > 0) claimed.insert(number);
+        if (name.ends_with(".dat")) {
+            const int32_t number =
+                ReadInt(folder + entry->d_name, info_dat::kSection, info_dat::kNumber, 0);
+            if (number > 0) claimed.insert(number);
+        }
+    }
+    error = errno;
+    return errno == 0;
 }
 
-bool IsTaken(const CurrentUserRecord& user, int32_t number) {
-    return AnyFileExists(DictationPathsIn(user.currentFolder, number)) ||
-           AnyFileExists(DictationPathsIn(user.sentFolder, number));
+bool Fail(NumberProblem* problem, NumberProblem::Kind kind, NumberProblem::Place place, int error) {
+    if (problem) *problem = NumberProblem{kind, place, error};
+    return false;
+}
+
+std::string PlaceName(NumberProblem::Place place) {
+    switch (place) {
+        case NumberProblem::kCurrentFolder:
+            return "The folder of your dictations (Current)";
+        case NumberProblem::kSentFolder:
+            return "The folder of your sent dictations (Sent)";
+        case NumberProblem::kUserFile:
+            return "Your user file (user.dat)";
+        case NumberProblem::kInfoFile:
+            return "The new dictation's info file";
+        case NumberProblem::kNowhere:
+            break;
+    }
+    return "A file";
 }
 
 }  // namespace
+
+std::string DescribeNumberProblem(const NumberProblem& problem) {
+    const std::string cause = problem.error != 0 ? std::strerror(problem.error) : "unknown error";
+    switch (problem.kind) {
+        case NumberProblem::kNone:
+            return {};
+        case NumberProblem::kUsedUp:
+            return "No dictation number is free: the dictation counter is at its limit.";
+        case NumberProblem::kUnreadable:
+            return PlaceName(problem.place) + " cannot be read (" + cause +
+                   ").\n\nOrvane must see the dictations in it to give a new one a number of "
+                   "its own.";
+        case NumberProblem::kNotStored:
+            return PlaceName(problem.place) + " cannot be written (" + cause + ").";
+    }
+    return {};
+}
 
 std::string DefaultDictationName(int32_t number) {
     char name[32];
@@ -39,24 +97,41 @@ std::string DefaultDictationName(int32_t number) {
     return name;
 }
 
-int32_t PeekDictationNumber(const CurrentUserRecord& user) {
+int32_t PeekDictationNumber(const CurrentUserRecord& user, NumberProblem* problem) {
+    std::unordered_set<int32_t> claimed;
+    const std::pair<const std::string&, NumberProblem::Place> folders[] = {
+        {user.currentFolder, NumberProblem::kCurrentFolder},
+        {user.sentFolder, NumberProblem::kSentFolder}};
+    for (const auto& [folder, place] : folders) {
+        int error = 0;
+        if (!CollectClaims(folder, claimed, error)) {
+            Fail(problem, NumberProblem::kUnreadable, place, error);
+            return 0;
+        }
+    }
     int32_t number = ReadInt(user.userFile, user_dat::kNextNumber);
     if (number < 1) number = 1;
-    while (IsTaken(user, number)) {
-        if (number == std::numeric_limits<int32_t>::max()) return 0;
-        ++number;
+    while (number <= kMaxDictationNumber && claimed.contains(number)) ++number;
+    if (number > kMaxDictationNumber) {
+        Fail(problem, NumberProblem::kUsedUp, NumberProblem::kNowhere, 0);
+        return 0;
     }
-    return number == std::numeric_limits<int32_t>::max() ? 0 : number;
-}
-
-int32_t TakeDictationNumber(const CurrentUserRecord& user) {
-    const int32_t number = PeekDictationNumber(user);
-    if (number == 0 || !WriteInt(user.userFile, user_dat::kNextNumber, number + 1)) return 0;
     return number;
 }
 
-int32_t CreateDictation(const CurrentUserRecord& user) {
-    const int32_t number = TakeDictationNumber(user);
+int32_t TakeDictationNumber(const CurrentUserRecord& user, NumberProblem* problem) {
+    const int32_t number = PeekDictationNumber(user, problem);
+    if (number == 0) return 0;
+    if (!WriteInt(user.userFile, user_dat::kNextNumber, number + 1)) {
+        Fail(problem, NumberProblem::kNotStored, NumberProblem::kUserFile,
+             platform::profile::LastWriteError());
+        return 0;
+    }
+    return number;
+}
+
+int32_t CreateDictation(const CurrentUserRecord& user, NumberProblem* problem) {
+    const int32_t number = TakeDictationNumber(user, problem);
     if (number == 0) return 0;
     const std::string info = DictationPathsIn(user.currentFolder, number).info;
     const bool written = platform::profile::Edit(info, [&](platform::ProfileDocument& doc) {
@@ -65,7 +140,10 @@ int32_t CreateDictation(const CurrentUserRecord& user) {
         doc.Set(info_dat::kSection, info_dat::kDate, std::to_string(platform::LocalStampNow()));
         return true;
     });
-    return written ? number : 0;
+    if (written) return number;
+    Fail(problem, NumberProblem::kNotStored, NumberProblem::kInfoFile,
+         platform::profile::LastWriteError());
+    return 0;
 }
 
 bool RenameDictation(const CurrentUserRecord& user, int32_t number, std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,18 +11,40 @@
 // and run on the main thread.
 namespace store {
 
+// Dictation numbers are 1 … this (the counter then holds the next one).
+inline constexpr int32_t kMaxDictationNumber = INT32_MAX - 1;
+
+// Why a new dictation got no number. Plain values, so it can travel between processes.
+struct NumberProblem {
+    enum Kind {
+        kNone,
+        kUsedUp,      // the counter is at its limit, or every number up to it is claimed
+        kUnreadable,  // a Current or Sent folder could not be read: its claims are unknown
+        kNotStored,   // user.dat or the new info file could not be written
+    };
+    enum Place { kNowhere, kCurrentFolder, kSentFolder, kUserFile, kInfoFile };
+    Kind kind = kNone;
+    Place place = kNowhere;  // the folder or file concerned
+    int error = 0;           // errno, for kUnreadable and kNotStored
+};
+// What the author is told.
+std::string DescribeNumberProblem(const NumberProblem& problem);
+
 // Takes the next number from user.dat, advances it and writes the new info file (name
-// "Dictation NNN", number, date). No audio or notes file is created. Numbers whose files are
-// already on disk (a user.dat that lost its counter) are passed over, so nothing is
-// overwritten. Returns 0 when user.dat or the info file cannot be written.
-int32_t CreateDictation(const CurrentUserRecord& user);
+// "Dictation NNN", number, date). No audio or notes file is created. Numbers already claimed
+// are passed over (see PeekDictationNumber), so nothing is overwritten or hidden. Returns 0,
+// and says why in `problem` when given, when no number can be had or a file not written.
+int32_t CreateDictation(const CurrentUserRecord& user, NumberProblem* problem = nullptr);
 // The default name of a new dictation: "Dictation %.3ld" of the number modulo 1000.
 std::string DefaultDictationName(int32_t number);
-// The next free number: the counter of user.dat, passing over numbers whose files are on
-// disk; 0 when the numbers have run out.
-int32_t PeekDictationNumber(const CurrentUserRecord& user);
-// The next free number with the counter advanced past it; 0 when user.dat cannot be written.
-int32_t TakeDictationNumber(const CurrentUserRecord& user);
+// The next free number: the counter of user.dat, passing over every number that a file in
+// the Current or Sent folder claims by its name ("NNNNNNNN.*") or, for an info file, by its
+// "number" key. 0 (and why, in `problem`) when the numbers have run out or a folder cannot
+// be read, since a number its files claim could then be given again.
+int32_t PeekDictationNumber(const CurrentUserRecord& user, NumberProblem* problem = nullptr);
+// The next free number with the counter advanced past it; 0 as above, or when user.dat
+// cannot be written.
+int32_t TakeDictationNumber(const CurrentUserRecord& user, NumberProblem* problem = nullptr);
 
 [[nodiscard]] bool RenameDictation(const CurrentUserRecord& user, int32_t number,
                                    std::string_view name);

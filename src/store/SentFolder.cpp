@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "audio/WaveRepair.h"
 #include "platform/ProfileFile.h"
 #include "platform/WallClock.h"
 #include "store/DictationFiles.h"
@@ -75,6 +76,8 @@ EnqueueResult MoveToSent(const CurrentUserRecord& user, int32_t number, int32_t 
         return true;
     });
     (void)marked;  // the send worker still sends it; only the status display would lag
+    // A recording cut short by a crash goes with a header that says what it holds.
+    audio::RepairWaveLength(current.audio);
     MoveReplacing(current.audio, sent.audio);
     const EnqueueResult queued = queue.EnqueueDictation(sent.audio, recipient);
     platform::profile::Flush(sent.info);

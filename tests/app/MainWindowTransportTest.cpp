@@ -25,6 +25,7 @@
 #include "app/MainWindowTemplate.h"
 #include "audio/ClockPlaybackWait.h"
 #include "audio/FrameTicks.h"
+#include "audio/PcmWaveHeader.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
 #include "audio/WaveFile.h"
@@ -518,6 +519,35 @@ TEST_F(MainWindowTransportTest, LoadStopsAtTheFirstFileThatFailsAndRemembersTheF
     EXPECT_EQ(window->fileDialogs.back(),
               "Load and Send File(s) in " + source.Path().substr(0, source.Path().size() - 1));
     EXPECT_EQ(List()->topLevelItemCount(), 1);
+}
+
+// New refuses a number it cannot be sure of, and says why.
+TEST_F(MainWindowTransportTest, NewSaysWhyNoDictationCanBeMade) {
+    Open();
+    const std::string sent = installation.user.sentFolder;
+    std::filesystem::remove_all(sent);
+    testing_support::WriteFile(sent.substr(0, sent.size() - 1), "a file, not a folder");
+    window->OnCommand(app::kCmdNew, ui::kButtonClicked);
+    ASSERT_EQ(host.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host.MessageBoxes()[0].title, "New Dictation");
+    EXPECT_EQ(host.MessageBoxes()[0].text,
+              "The folder of your sent dictations (Sent) cannot be read (Not a directory).\n\n"
+              "Orvane must see the dictations in it to give a new one a number of its own.");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+}
+
+// A recording cut short by a crash is repaired when it is taken up, so every program that
+// reads it agrees with what it holds.
+TEST_F(MainWindowTransportTest, ACutRecordingIsRepairedWhenSelected) {
+    const int32_t number = AddDictation("Cut");
+    const auto header = audio::MakePcmWaveHeader(1, 8000, 2, 512000);  // 32 s more than held
+    testing_support::WriteFile(
+        Audio(number), std::string(header.begin(), header.end()) + std::string(16000, '\x11'));
+    Open();
+    ASSERT_EQ(window->CurrentNumber(), number);
+    const auto layout = audio::ReadWaveLayout(Audio(number));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->dataSize, 16000u);
 }
 
 // A queue that cannot take the dictation says why, and the dictation stays where it was.

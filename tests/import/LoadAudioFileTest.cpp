@@ -235,7 +235,7 @@ TEST_F(LoadAudioFileTest, LoadingStopsAtTheFirstFileThatFails) {
 
 TEST_F(LoadAudioFileTest, AFileThatDoesNotFitOnTheDiskIsNotLoaded) {
     const std::string input = WriteInput("long.wav", 8000, 1, 16, Ramp(80000, 1));
-    import::LoadOutcome outcome{-1, import::LoadFailure::kNone, 0};
+    import::LoadOutcome outcome{-1, import::LoadFailure::kNone, 0, {}};
     // Room for the small settings files but not for ten seconds of sound.
     ASSERT_TRUE(testing_support::RunWithFileSizeLimit<import::LoadOutcome>(
         20000, [&] { return import::LoadAudioFile(m_user, input); }, outcome));

@@ -8,6 +8,7 @@
 #include "platform/WallClock.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
+#include "store/ProfileValues.h"
 
 namespace {
 
@@ -69,6 +70,35 @@ TEST(DictationList, DuplicateNumbersListOnceAndDamagedFilesListEmpty) {
     EXPECT_EQ(rows[1].timeText, "");
     EXPECT_EQ(rows[1].lengthText, "00:00");
     EXPECT_EQ(rows[1].notesPreview, "\xff z");
+}
+
+// Audio whose info file was deleted, or whose info file names another dictation's number
+// (so that dictation hides it), gets its info file back and is listed: no recording is ever
+// invisible. What the info file held stays.
+TEST(DictationList, AudioWithoutAnInfoFileOfItsOwnIsListedAgain) {
+    DictationTestUser t;
+    WriteFile(t.Current("00000001.dat"), "[file]\nname=One\nnumber=1\n");
+    DictationTestUser::WriteWave(t.Current("00000001.wav"), 8000, 8000);
+    DictationTestUser::WriteWave(t.Current("00000002.wav"), 8000, 16000);  // info deleted
+    WriteFile(t.Current("00000003.dat"), "[file]\nname=Three\nnumber=1\npriority=High\n");
+    DictationTestUser::WriteWave(t.Current("00000003.wav"), 8000, 8000);
+    const platform::Stamp recorded = platform::LocalStampNow();
+
+    auto rows = store::ListDictations(t.Current(), DateOrder::kDayMonthYear);
+    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.number < b.number; });
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].number, 2);
+    EXPECT_EQ(rows[1].name, "Recovered recording 2");
+    EXPECT_EQ(rows[1].lengthText, "00:02");
+    EXPECT_NEAR(rows[1].date, recorded, 5) << "the audio's time";
+    EXPECT_EQ(rows[2].number, 3);
+    EXPECT_EQ(rows[2].name, "Three");
+    EXPECT_EQ(rows[2].priority, "High");
+    EXPECT_EQ(store::ReadInt(t.Current("00000003.dat"), "file", "number", 0), 3);
+    EXPECT_EQ(store::ReadText(t.Current("00000002.dat"), "file", "name"), "Recovered recording 2");
+
+    // Listed again, nothing changes.
+    EXPECT_EQ(store::ListDictations(t.Current(), DateOrder::kDayMonthYear).size(), 3u);
 }
 
 TEST(DictationList, NotesPreviewIsTheFirst127Bytes) {

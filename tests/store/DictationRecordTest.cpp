@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <string>
+
 #include "DictationTestUser.h"
 #include "platform/WallClock.h"
 #include "store/DictationFiles.h"
@@ -37,14 +41,69 @@ TEST(DictationRecord, NamesAndNumbers) {
     EXPECT_EQ(store::DictationBaseName(42), "00000042");
 }
 
-TEST(DictationRecord, NumbersWhoseFilesExistAreNotReused) {
+// A new dictation passes over every number a file in Current or Sent claims, by its name or
+// by the "number" key of an info file.
+TEST(DictationRecord, NumbersThatFilesClaimAreNotReused) {
     DictationTestUser t;
     ASSERT_TRUE(store::WriteInt(t.User().userFile, store::user_dat::kNextNumber, 5));
     WriteFile(t.Current("00000005.wav"), "audio of an earlier dictation");
-    WriteFile(t.Sent("00000006.dat"), "[file]\nnumber=6\n");
-    ASSERT_EQ(store::CreateDictation(t.User()), 7);
-    EXPECT_EQ(store::ReadInt(t.User().userFile, store::user_dat::kNextNumber), 8);
+    WriteFile(t.Sent("00000006.txt"), std::string("notes\0", 6));
+    WriteFile(t.Current("00000012.dat"), "[file]\nnumber=7\n");  // a damaged number line
+    WriteFile(t.Sent("00000020.dat"), "[file]\nnumber=8\n");
+    ASSERT_EQ(store::CreateDictation(t.User()), 9);
+    EXPECT_EQ(store::ReadInt(t.User().userFile, store::user_dat::kNextNumber), 10);
     EXPECT_EQ(ReadFile(t.Current("00000005.wav")), "audio of an earlier dictation");
+}
+
+TEST(DictationRecord, NoNumberIsGivenWhenItsClaimsCannotBeKnown) {
+    struct Case {
+        const char* what;
+        std::function<void(DictationTestUser&)> spoil;
+        store::NumberProblem::Kind kind;
+        std::function<std::string(DictationTestUser&)> text;
+    };
+    const Case cases[] = {
+        {"a Sent folder that cannot be read",
+         [](DictationTestUser& t) {
+             std::filesystem::remove_all(t.Sent());
+             WriteFile(t.Sent().substr(0, t.Sent().size() - 1), "a file, not a folder");
+         },
+         store::NumberProblem::kUnreadable,
+         [](DictationTestUser&) {
+             return std::string(
+                 "The folder of your sent dictations (Sent) cannot be read (Not a "
+                 "directory).\n\nOrvane must see the dictations in it to give a new one a "
+                 "number of its own.");
+         }},
+        {"numbers used up",
+         [](DictationTestUser& t) {
+             ASSERT_TRUE(store::WriteInt(t.User().userFile, store::user_dat::kNextNumber,
+                                         store::kMaxDictationNumber));
+             WriteFile(t.Current(store::DictationBaseName(store::kMaxDictationNumber) + ".wav"),
+                       "the last one");
+         },
+         store::NumberProblem::kUsedUp,
+         [](DictationTestUser&) {
+             return std::string(
+                 "No dictation number is free: the dictation counter is at its limit.");
+         }},
+        {"user.dat that cannot be written",
+         [](DictationTestUser& t) { std::filesystem::create_directory(t.User().userFile); },
+         store::NumberProblem::kNotStored,
+         [](DictationTestUser&) {
+             return std::string("Your user file (user.dat) cannot be written (Is a directory).");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DictationTestUser t;
+        c.spoil(t);
+        store::NumberProblem problem;
+        EXPECT_EQ(store::CreateDictation(t.User(), &problem), 0);
+        EXPECT_EQ(problem.kind, c.kind);
+        EXPECT_EQ(store::DescribeNumberProblem(problem), c.text(t));
+        EXPECT_FALSE(std::filesystem::exists(t.Current("00000001.dat")));
+    }
 }
 
 TEST(DictationRecord, RenamePriorityNotesAndDelete) {

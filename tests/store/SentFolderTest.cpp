@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "DictationTestUser.h"
+#include "audio/PcmWaveHeader.h"
+#include "audio/WaveFile.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/ProfileValues.h"
@@ -78,6 +80,21 @@ TEST(SentFolder, ADictationTheQueueRefusesStaysInCurrentAsItWas) {
         EXPECT_EQ(store::LoadNotes(t.User(), n), "call back");
         EXPECT_EQ(ReadFile(t.Current("00000001.dat")), info) << "no send keys are left";
     }
+}
+
+// A recording cut short by a crash leaves for the typist with a header that says what it
+// holds.
+TEST(SentFolder, ACutRecordingIsSentRepaired) {
+    DictationTestUser t;
+    const int32_t n = store::CreateDictation(t.User());
+    const auto header = audio::MakePcmWaveHeader(1, 8000, 2, 512000);  // 32 s more than held
+    WriteFile(t.Current("00000001.wav"),
+              std::string(header.begin(), header.end()) + std::string(1000, '\x11'));
+    RecordingQueue queue;
+    ASSERT_TRUE(store::MoveToSent(t.User(), n, 0, "Pool", queue).Queued());
+    const auto layout = audio::ReadWaveLayout(t.Sent("00000001.wav"));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->dataSize, 1000u);
 }
 
 TEST(SentFolder, RecoverReplacesFilesOfTheSameName) {
