@@ -68,6 +68,14 @@ std::string InvalidSourceReason(const AudioSource& source) {
     return {};
 }
 
+std::string InvalidSinkReason(const AudioSink& sink) {
+    if (sink.IsValid()) return {};
+    if (const auto* compressed = dynamic_cast<const AcmWaveSink*>(&sink)) {
+        return compressed->Refusal();
+    }
+    return {};
+}
+
 AudioSinkPtr CreateSinkForFormat(const std::string& path, const WaveFormat& format) {
     if (IsPcmFormat(format)) {
         return CreateWaveSink(path, format.samplesPerSec, 0, format.bitsPerSample, format.channels);

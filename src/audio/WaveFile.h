@@ -37,4 +37,8 @@ AudioSinkPtr CreateWaveSink(const std::string& path, uint32_t sampleRate, int64_
 // invalid when the format cannot be encoded here. Always returns a sink.
 AudioSinkPtr CreateSinkForFormat(const std::string& path, const WaveFormat& format);
 
+// Why a sink CreateSinkForFormat gave is invalid ("no codec for Format 0x0022"); empty for a
+// valid sink or one without a reason of its own.
+std::string InvalidSinkReason(const AudioSink& sink);
+
 }  // namespace audio

@@ -65,10 +65,11 @@ class OrvaneTool : public testing::Test {
 };
 
 TEST_F(OrvaneTool, EveryCommandExplainsItselfAndCreatesNothing) {
-    const char* commands[] = {"info",         "convert",      "speed", "devices", "record",
-                              "play",         "users",        "list",  "load",    "settings",
-                              "settings get", "settings set", "send",  "queue",   "run-queue",
-                              "dct read",     "dct build"};
+    const char* commands[] = {"info",      "convert",  "speed",        "devices",
+                              "record",    "play",     "users",        "list",
+                              "load",      "settings", "settings get", "settings set",
+                              "send",      "queue",    "run-queue",    "dct read",
+                              "dct build", "formats",  "recipients",   "recipient show"};
     for (const std::string command : commands) {
         SCOPED_TRACE(command);
         const Result help = Run(command + " --help");
@@ -386,6 +387,123 @@ TEST_F(OrvaneTool, ConvertAndLoadRefuseWhatTheyCannotConvert) {
         EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
     }
     EXPECT_EQ(Files(), (std::vector<std::string>{"data", "four.wav", "low.wav", "out.wav"}));
+}
+
+// Compressed files: `formats` names what can be written, `convert --format` writes it so that
+// sox reads it, `info` and `convert` read it back, and a format that cannot be read or written
+// is named with the reason.
+TEST_F(OrvaneTool, CompressedFormatsAreListedWrittenAndRead) {
+    const Result formats = Run("formats");
+    ASSERT_EQ(formats.status, 0) << formats.out;
+    EXPECT_NE(formats.out.find("0x0031\t8000\t1\t0\t65\t1625\tGSM 6.10, 8.000 kHz, Mono, 1 KB/s\n"),
+              std::string::npos)
+        << formats.out;
+    const Result stereo = Run("formats --channels 2");
+    EXPECT_EQ(stereo.out.find("Mono"), std::string::npos);
+    EXPECT_NE(stereo.out.find("0x0011\t22050\t2\t4\t1024\t"), std::string::npos);
+
+    const std::string in = m_folder.Path("in.wav");
+    const std::string gsm = m_folder.Path("gsm.wav");
+    if (std::system(
+            ("sox -n -r 8000 -c 1 -b 16 '" + in + "' synth 3 sine 300-900 2>/dev/null").c_str()) !=
+        0)
+        GTEST_SKIP() << "sox is needed to make the input file";
+    ASSERT_EQ(Run("convert '" + in + "' '" + gsm + "' --format gsm:8000:1").status, 0);
+    FILE* sox =
+        ::popen(("sox --i -e '" + gsm + "' 2>&1; sox --i -s '" + gsm + "' 2>&1").c_str(), "r");
+    ASSERT_NE(sox, nullptr);
+    char said[256] = {};
+    const size_t got = std::fread(said, 1, sizeof said - 1, sox);
+    ::pclose(sox);
+    EXPECT_EQ(std::string(said, got), "GSM\n24000\n");
+    EXPECT_EQ(Run("info '" + gsm + "'").out,
+              "format tag: 49\nchannels: 1\nrate: 8000\nbits: 0\n"
+              "format: GSM 6.10, 8.000 kHz, Mono, 1 KB/s\nblock align: 65\n"
+              "frames: 24000\nlength:  0:00:03.0\n");
+
+    const std::string mp3 = m_folder.Path("mp3.wav");
+    const std::string out = m_folder.Path("out.wav");
+    struct Case {
+        std::string args;
+        int status;
+        std::string said;  // in the output
+    };
+    const Case cases[] = {
+        {"convert '" + gsm + "' '" + out + "' --rate 11025", 0, ""},
+        {"info '" + out + "'", 0, "format tag: 1\nchannels: 1\nrate: 11025\nbits: 16\n"},
+        {"convert '" + in + "' '" + out + "' --format 0x11:22050:2", 0, ""},
+        {"info '" + out + "'", 0, "format: IMA ADPCM, 22.050 kHz, 4 Bit, Stereo, 21 KB/s\n"},
+        {"convert '" + in + "' '" + out + "' --format alaw:8000:1 --bits 8", 0, ""},
+        {"convert '" + in + "' '" + mp3 + "' --format mp3:8000:1:16", 0, ""},
+        {"info '" + mp3 + "'", 1,
+         "cannot decode " + mp3 +
+             " (MPEG Layer-3, 8.000 kHz, Mono, 16 kBit/s): MPEG Layer-3 audio cannot be decoded "
+             "yet"},
+        {"convert '" + mp3 + "' '" + out + "'", 1, "MPEG Layer-3 audio cannot be decoded yet"},
+        {"convert '" + in + "' '" + out + "' --format gsm:8000:2", 2,
+         "GSM 6.10 cannot be written at 8000 Hz with 2 channels"},
+        {"convert '" + in + "' '" + out + "' --format mp3:8000:1:17", 2,
+         "MPEG Layer-3 cannot be written at 8000 Hz with 1 channel and 17 kbit/s"},
+        {"convert '" + in + "' '" + out + "' --format gsm:8000", 2, "TAG:RATE:CHANNELS[:KBPS]"},
+        {"convert '" + in + "' '" + out + "' --format gsm:8000:1:16", 2, "only MPEG Layer-3"},
+        {"convert '" + in + "' '" + out + "' --format gsm:8000:1 --rate 8000", 2, "excludes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, c.status) << result.out;
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"gsm.wav", "in.wav", "mp3.wav", "out.wav"}));
+}
+
+// The recipients as the window lists them, and one recipient's settings without its secrets.
+TEST_F(OrvaneTool, RecipientsAreListedAndShownWithoutSecrets) {
+    const std::string user = m_folder.Path("data/orvane/00000000/");
+    std::filesystem::create_directories(user);
+    WriteFile(user + "user.dat", "[settings]\nsendcount=2\nsenddefault=1\n");
+    // Two version-1 recipient files: e-mail, and FTP with a password, a key and GSM audio.
+    const auto field = [](const std::string& text, size_t size) {
+        std::string bytes = text;
+        bytes.resize(size, '\0');
+        return bytes;
+    };
+    const auto le32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    const std::string gsm(
+        "\x31\x00\x01\x00\x40\x1f\x00\x00\x59\x06\x00\x00\x41\x00\x00\x00"
+        "\x02\x00\x40\x01",
+        20);
+    WriteFile(user + "rec0.dat", le32(1) + le32(0) + field("Office", 32) + le32(0) +
+                                     field("office@example.org", 128) + field("", 256) +
+                                     field("", 128) + field("", 32) + field("", 32) +
+                                     field("", 256) + field("", 64) + field("", 1024));
+    WriteFile(user + "rec1.dat", le32(1) + le32(3) + field("Pool", 32) + le32(2) + field("", 128) +
+                                     field("", 256) + field("ftp.example.org", 128) +
+                                     field("dana", 32) + field("hunter2", 32) + field("/in", 256) +
+                                     field("sesame", 64) + field(gsm, 1024));
+    const Result list = Run("recipients");
+    EXPECT_EQ(list.status, 0) << list.out;
+    EXPECT_EQ(list.out, "0\tOffice (office@example.org)\n1\tPool DEFAULT (ftp.example.org)\n");
+
+    const Result shown = Run("recipient show 1");
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    EXPECT_EQ(shown.out,
+              "number: 1\nname: Pool\ndefault: yes\nmethod: FTP (2)\nemail: \nfolder: \n"
+              "server: ftp.example.org\nuser: dana\npassword set: yes\ndirectory: /in\n"
+              "file format: WAV\nencrypt: yes\nkey set: yes\n"
+              "audio format: GSM 6.10, 8.000 kHz, Mono, 1 KB/s\n");
+    EXPECT_EQ(shown.out.find("hunter2"), std::string::npos);
+    EXPECT_EQ(shown.out.find("sesame"), std::string::npos);
+
+    const Result missing = Run("recipient show 2");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("has 2 recipients; there is no number 2"), std::string::npos)
+        << missing.out;
+    EXPECT_EQ(Run("recipient show -1").status, 2);
+    EXPECT_EQ(Run("recipient").status, 2);
 }
 
 // The real ALSA path through ALSA's file plugin: a capture device that reads a raw file and a

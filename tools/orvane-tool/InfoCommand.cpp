@@ -4,9 +4,11 @@
 #include <string>
 
 #include "ToolCommands.h"
+#include "ToolSupport.h"
 #include "audio/FrameTicks.h"
 #include "audio/TimeFormat.h"
 #include "audio/WaveFile.h"
+#include "audio/codec/CodecRegistry.h"
 
 namespace tool {
 
@@ -22,11 +24,12 @@ int Info(const std::string& file) {
     const audio::WaveFormat& format = layout->format;
     std::printf("format tag: %u\nchannels: %u\nrate: %u\nbits: %u\n", format.formatTag,
                 format.channels, format.samplesPerSec, format.bitsPerSample);
-    const audio::AudioSourcePtr source = audio::OpenWaveSource(file);
-    if (!source) {
-        std::fprintf(stderr, "orvane-tool: no decoder for format tag %u\n", format.formatTag);
-        return kFailed;
+    if (format.formatTag != audio::kWaveFormatPcm) {
+        std::printf("format: %s\nblock align: %u\n",
+                    audio::codec::FormatDisplayName(format).c_str(), format.blockAlign);
     }
+    const audio::AudioSourcePtr source = OpenReadableWave(file);
+    if (!source) return kFailed;
     const int64_t frames = source->GetLength();
     std::printf(
         "frames: %lld\nlength: %s\n", static_cast<long long>(frames),

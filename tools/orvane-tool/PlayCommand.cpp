@@ -40,11 +40,8 @@ int Play(const PlayArgs& args) {
     const int device = args.device;
     // 0 slow, 1 normal, 2 fast, as the "playspeed" setting
     const int speed = args.speed == "slow" ? 0 : args.speed == "fast" ? 2 : 1;
-    audio::AudioSourcePtr source = audio::OpenWaveSource(file);
-    if (!source) {
-        std::fprintf(stderr, "orvane-tool: cannot read %s\n", file.c_str());
-        return kFailed;
-    }
+    audio::AudioSourcePtr source = OpenReadableWave(file);
+    if (!source) return kFailed;
     if (speed != 1) {
         const double factor = (speed + 1) * 0.5;
         source = std::make_shared<audio::SpeedChanger>(source, 0, 1.0, factor);

@@ -35,11 +35,8 @@ const CLI::Validator kSpeedFactor(
 // Plays a WAV file through the speed filter into a new 16-bit WAV file: at a steady speed, or
 // gliding from --factor to --end over --glide ticks (1/10000 s) of output.
 int Speed(const SpeedArgs& args) {
-    const audio::AudioSourcePtr source = audio::OpenWaveSource(args.in);
-    if (!source) {
-        std::fprintf(stderr, "orvane-tool: cannot read %s\n", args.in.c_str());
-        return kFailed;
-    }
+    const audio::AudioSourcePtr source = OpenReadableWave(args.in);
+    if (!source) return kFailed;
     return WriteWave(args.out, source->SampleRate(), source->Channels(), 16,
                      [&](const audio::AudioSinkPtr& sink) {
                          return audio::RenderAtSpeed(source, *sink, args.glide,

@@ -34,5 +34,8 @@ CommandRun AddQueueCommand(CLI::App& command);
 CommandRun AddMailTestCommand(CLI::App& command);
 CommandRun AddRunQueueCommand(CLI::App& command);
 CommandRun AddSendCommand(CLI::App& command);
+CommandRun AddFormatsCommand(CLI::App& command);
+CommandRun AddRecipientsCommand(CLI::App& command);
+CommandRun AddRecipientCommand(CLI::App& command);
 
 }  // namespace tool

@@ -1,17 +1,25 @@
 #include "ToolSupport.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "OutputFile.h"
 #include "ToolCommands.h"
 #include "audio/WaveFile.h"
+#include "audio/codec/CodecRegistry.h"
 #include "import/CopyAudio.h"
 
 namespace tool {
 
-int WriteWave(const std::string& path, uint32_t rate, int channels, int bits,
-              const std::function<audio::CopyResult(const audio::AudioSinkPtr& sink)>& fill) {
+namespace {
+
+// Makes the sink over the temporary file of the output.
+using SinkMaker = std::function<audio::AudioSinkPtr(const std::string& tempPath)>;
+
+int WriteThroughSink(
+    const std::string& path, const SinkMaker& makeSink,
+    const std::function<audio::CopyResult(const audio::AudioSinkPtr& sink)>& fill) {
     // A failed or interrupted copy leaves no half-written file, and the target may be the
     // very file being read.
     OutputFile output(path);
@@ -19,7 +27,13 @@ int WriteWave(const std::string& path, uint32_t rate, int channels, int bits,
         std::fprintf(stderr, "orvane-tool: cannot write %s\n", path.c_str());
         return kFailed;
     }
-    audio::AudioSinkPtr sink = audio::CreateWaveSink(output.TempPath(), rate, 0, bits, channels);
+    audio::AudioSinkPtr sink = makeSink(output.TempPath());
+    if (!sink->IsValid()) {
+        const std::string why = audio::InvalidSinkReason(*sink);
+        std::fprintf(stderr, "orvane-tool: cannot write %s%s%s\n", path.c_str(),
+                     why.empty() ? "" : ": ", why.c_str());
+        return kFailed;
+    }
     audio::CopyResult copied = fill(sink);
     if (copied == audio::CopyResult::kCopied && !sink->Finish())
         copied = audio::CopyResult::kWriteFailed;
@@ -36,11 +50,47 @@ int WriteWave(const std::string& path, uint32_t rate, int channels, int bits,
     return kOk;
 }
 
+}  // namespace
+
+int WriteWave(const std::string& path, uint32_t rate, int channels, int bits,
+              const std::function<audio::CopyResult(const audio::AudioSinkPtr& sink)>& fill) {
+    return WriteThroughSink(
+        path,
+        [&](const std::string& temp) {
+            return audio::CreateWaveSink(temp, rate, 0, bits, channels);
+        },
+        fill);
+}
+
 int WriteWave(const audio::AudioSourcePtr& source, const std::string& path, uint32_t rate,
               int channels, int bits) {
     return WriteWave(path, rate, channels, bits, [&](const audio::AudioSinkPtr& sink) {
         return import::CopyAudio(source, sink, {});
     });
+}
+
+int WriteWaveInFormat(const audio::AudioSourcePtr& source, const std::string& path,
+                      const audio::WaveFormat& format) {
+    return WriteThroughSink(
+        path, [&](const std::string& temp) { return audio::CreateSinkForFormat(temp, format); },
+        [&](const audio::AudioSinkPtr& sink) { return import::CopyAudio(source, sink, {}); });
+}
+
+audio::AudioSourcePtr OpenReadableWave(const std::string& path) {
+    audio::AudioSourcePtr source = audio::OpenWaveSource(path);
+    if (!source) {
+        std::fprintf(stderr, "orvane-tool: cannot read %s\n", path.c_str());
+        return nullptr;
+    }
+    if (!source->IsValid()) {
+        const std::optional<audio::WaveLayout> layout = audio::ReadWaveLayout(path);
+        const std::string format =
+            layout ? audio::codec::FormatDisplayName(layout->format) : "its format";
+        std::fprintf(stderr, "orvane-tool: cannot decode %s (%s): %s\n", path.c_str(),
+                     format.c_str(), audio::InvalidSourceReason(*source).c_str());
+        return nullptr;
+    }
+    return source;
 }
 
 }  // namespace tool

@@ -9,6 +9,7 @@
 #include "audio/AudioSink.h"
 #include "audio/AudioSource.h"
 #include "audio/StreamCopy.h"
+#include "audio/WaveFormat.h"
 
 namespace tool {
 
@@ -31,5 +32,13 @@ int WriteWave(const std::string& path, uint32_t rate, int channels, int bits,
 // Copies a source into a new PCM WAV file of the given format through the converters.
 int WriteWave(const audio::AudioSourcePtr& source, const std::string& path, uint32_t rate,
               int channels, int bits);
+
+// Copies a source through the converters into a new WAV file in `format`, compressed or not.
+int WriteWaveInFormat(const audio::AudioSourcePtr& source, const std::string& path,
+                      const audio::WaveFormat& format);
+
+// Opens a WAV file to read from; nullptr, after saying why on standard error, when it cannot
+// be read or its format cannot be decoded here (naming the format and the reason).
+audio::AudioSourcePtr OpenReadableWave(const std::string& path);
 
 }  // namespace tool
