@@ -22,6 +22,7 @@ bool WriteAt(int fd, uint64_t offset, const uint8_t* bytes, size_t count) {
         const ssize_t put =
             ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
         if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = ENOSPC;  // nothing stored and no reason given: no room
         if (put <= 0) return false;
         done += static_cast<size_t>(put);
     }
@@ -51,9 +52,10 @@ AcmWaveSink::AcmWaveSink(const std::string& path, const WaveFormat& format)
     m_source.resize(static_cast<size_t>(kMaxBlockFrames) * pcm.blockAlign);
     m_destination.resize(m_stream->Size(m_source.size(), codec::SizeQuery::kDestinationForSource));
 
-    m_file.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     const std::vector<uint8_t> header = MakeCompressedWaveHeader(m_format, 0);
+    m_file.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!m_file || !WriteAt(m_file.Get(), 0, header.data(), header.size())) {
+        NoteError(errno);  // taken before anything else can change it
         m_file.Reset();
         MarkInvalid();
         m_refusal = "the file cannot be created";
@@ -76,10 +78,16 @@ bool AcmWaveSink::Finish() {
         const std::vector<uint8_t> header =
             MakeCompressedWaveHeader(m_format, static_cast<uint32_t>(m_dataBytes));
         // After a failed write the header still describes what was stored whole.
-        if (!WriteAt(m_file.Get(), 0, header.data(), header.size()) || WriteFailed())
+        if (!WriteAt(m_file.Get(), 0, header.data(), header.size())) {
+            NoteError(errno);
             stored = false;
+        }
+        if (WriteFailed()) stored = false;
         // Some file systems report a failed write-back only when the file is closed.
-        if (::close(m_file.Release()) != 0) stored = false;
+        if (::close(m_file.Release()) != 0) {
+            NoteError(errno);
+            stored = false;
+        }
     }
     if (!stored && IsValid()) MarkWriteFailed();
     m_stored = stored;
@@ -130,6 +138,7 @@ void AcmWaveSink::Append(const uint8_t* bytes, size_t count) {
     count = static_cast<size_t>(std::min<uint64_t>(count, m_maxDataBytes - m_dataBytes));
     if (count == 0) return;
     if (!WriteAt(m_file.Get(), m_dataStart + m_dataBytes, bytes, count)) {
+        NoteError(errno);
         MarkWriteFailed();
         return;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -153,6 +154,7 @@ TEST_F(AcmWaveTest, AFullDiskFailsTheWriteAndFinishSaysSo) {
         bool failedEarly;
         bool finished;
         bool writeAfterFinishFails;
+        int error;
     };
     Report report{};
     const WaveFormat ima = FindFormat(kTagImaAdpcm, 8000, 1);
@@ -166,12 +168,13 @@ TEST_F(AcmWaveTest, AFullDiskFailsTheWriteAndFinishSaysSo) {
             sink->Write(speech.data(), 8000);  // 16 more do not fit
             const bool finished = sink->Finish();
             sink->Write(speech.data(), 10);
-            return Report{failedEarly, finished, sink->WriteFailed()};
+            return Report{failedEarly, finished, sink->WriteFailed(), sink->Error()};
         },
         report));
     EXPECT_FALSE(report.failedEarly);
     EXPECT_FALSE(report.finished);
     EXPECT_TRUE(report.writeAfterFinishFails);
+    EXPECT_EQ(report.error, EFBIG);
     const AudioSourcePtr source = audio::OpenWaveSource(m_path);
     ASSERT_TRUE(source && source->IsValid());
     EXPECT_EQ(source->GetLength() % 505, 0);
