@@ -63,7 +63,9 @@ ProfileDocument ProfileDocument::Parse(std::string_view text) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // All of "\r\r\n" is a line end: dropping only one "\r" would leave one that the next
+        // rewrite drops, changing a value with it.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         doc.m_lines.push_back(ParseLine(line));
         start = end + 1;
     }
@@ -164,6 +166,43 @@ std::vector<std::string> ProfileDocument::SectionNames() const {
     for (const Line& line : m_lines)
         if (line.kind == Line::kSection) names.push_back(line.name);
     return names;
+}
+
+std::vector<std::pair<std::string, std::string>> ProfileDocument::Entries(
+    std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const auto range = FindSection(section);
+    if (!range) return entries;
+    for (size_t i = range->header + 1; i < range->end; ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind != Line::kEntry) continue;
+        const std::string_view text = line.text;
+        entries.emplace_back(line.name, Trim(text.substr(text.find('=') + 1)));
+    }
+    return entries;
+}
+
+void ProfileDocument::RenameKeys(
+    std::string_view section,
+    const std::function<std::optional<std::string>(std::string_view key)>& rename) {
+    const auto range = FindSection(section);
+    if (!range) return;
+    size_t kept = range->header + 1;
+    for (size_t i = range->header + 1; i < range->end; ++i) {
+        Line& line = m_lines[i];
+        if (line.kind == Line::kEntry) {
+            const std::optional<std::string> name = rename(line.name);
+            if (name && name->empty()) continue;
+            if (name) {
+                line.text = *name + line.text.substr(line.text.find('='));
+                line.name = *name;
+            }
+        }
+        if (kept != i) m_lines[kept] = std::move(line);
+        ++kept;
+    }
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(kept),
+                  m_lines.begin() + static_cast<std::ptrdiff_t>(range->end));
 }
 
 std::vector<std::string> ProfileDocument::KeyNames(std::string_view section) const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -14,7 +16,7 @@ class ProfileDocument {
   public:
     ProfileDocument() = default;
 
-    // Lines end at "\n"; a "\r" before it is dropped, and a leading UTF-8 byte-order mark is
+    // Lines end at "\n"; "\r"s before it are dropped, and a leading UTF-8 byte-order mark is
     // passed over (and written back). A damaged line (one holding a zero byte) is kept as it
     // is and matches nothing; when it looks like a section header it still ends the section
     // before it, so no key is taken for another section's.
@@ -35,6 +37,14 @@ class ProfileDocument {
 
     std::vector<std::string> SectionNames() const;
     std::vector<std::string> KeyNames(std::string_view section) const;
+    // Every key of the section with its value as Get gives it, in file order, in one pass; a
+    // key that appears twice is listed twice (Get gives the first).
+    std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
+    // Renames keys of the section in one pass: `rename` is given each key as the file spells
+    // it and returns its new name, an empty name to remove the line, or nothing to leave it.
+    // Values stay exactly as they are.
+    void RenameKeys(std::string_view section,
+                    const std::function<std::optional<std::string>(std::string_view key)>& rename);
 
   private:
     struct Line {

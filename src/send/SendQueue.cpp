@@ -1,7 +1,10 @@
 #include "send/SendQueue.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "platform/ProfileFile.h"
 #include "store/ProfileValues.h"
@@ -21,6 +24,33 @@ std::string SendToKey(int32_t i) {
 }
 std::string IdKey(int32_t i) {
     return store::EntryKey("id", i);
+}
+
+// The three keys of an entry, as EntryKey numbers them: "file12", "sendto12", "id12".
+enum EntryField { kFileField, kSendToField, kIdField };
+constexpr std::string_view kFieldNames[] = {"file", "sendto", "id"};
+
+struct EntryKeyParts {
+    EntryField field;
+    int32_t index;
+};
+
+// Which entry a key of the section belongs to (any case, as the reader matches keys); nothing
+// for keys of another form.
+std::optional<EntryKeyParts> ParseEntryKey(std::string_view key) {
+    for (const EntryField field : {kFileField, kSendToField, kIdField}) {
+        const std::string_view name = kFieldNames[field];
+        if (key.size() <= name.size() ||
+            !platform::EqualsIgnoringCase(key.substr(0, name.size()), name))
+            continue;
+        const std::string_view digits = key.substr(name.size());
+        // Decimal without leading zeros, as written, and no larger than the queue goes.
+        if (digits.size() > 5 || (digits.size() > 1 && digits[0] == '0') ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return EntryKeyParts{field, store::ParseInt(digits)};
+    }
+    return std::nullopt;
 }
 
 // The count as stored, never below 0.
@@ -127,16 +157,30 @@ std::optional<QueueEntry> SendQueue::Head() {
 }
 
 std::vector<QueueEntry> SendQueue::Entries() {
-    // One version of the file, so a head removed meanwhile does not show an entry twice.
+    // One version of the file, so a head removed meanwhile does not show an entry twice, read
+    // in one pass however many entries the count claims.
     const platform::ProfileDocument doc = platform::profile::ReadDocument(m_file);
-    const auto text = [&](const std::string& key) {
-        return doc.Get(kSection, key).value_or("").substr(0, store::kMaxValueLength);
-    };
-    std::vector<QueueEntry> entries;
-    const int32_t count = std::min(StoredCount(doc), kMaxQueueEntries);
-    for (int32_t i = 0; i < count; ++i) {
-        entries.push_back({text(FileKey(i)), text(SendToKey(i)),
-                           static_cast<uint32_t>(store::ParseInt(text(IdKey(i))))});
+    const size_t count = static_cast<size_t>(std::min(StoredCount(doc), kMaxQueueEntries));
+    std::vector<QueueEntry> entries(count);
+    // The first of keys that appear twice counts, as for every reader of the file.
+    std::vector<std::array<bool, 3>> seen(count);
+    for (const auto& [key, value] : doc.Entries(kSection)) {
+        const auto parts = ParseEntryKey(key);
+        if (!parts || static_cast<size_t>(parts->index) >= count) continue;
+        if (std::exchange(seen[parts->index][parts->field], true)) continue;
+        const std::string text = value.substr(0, store::kMaxValueLength);
+        QueueEntry& entry = entries[parts->index];
+        switch (parts->field) {
+            case kFileField:
+                entry.audioFile = text;
+                break;
+            case kSendToField:
+                entry.recipientFile = text;
+                break;
+            case kIdField:
+                entry.userNumber = static_cast<uint32_t>(store::ParseInt(text));
+                break;
+        }
     }
     return entries;
 }
@@ -144,15 +188,18 @@ std::vector<QueueEntry> SendQueue::Entries() {
 bool SendQueue::RemoveHead() {
     int32_t last = -1;
     // The move forward and the new count in one replace: a crash never leaves the count
-    // naming an entry that was already moved away.
+    // naming an entry that was already moved away. The head's keys go and every later entry's
+    // keys are numbered one lower, in one pass, so a damaged count costs no more than the
+    // lines the file holds, and values move exactly as they are.
     const bool written = platform::profile::Edit(m_file, [&](platform::ProfileDocument& doc) {
         last = std::min(StoredCount(doc), kMaxQueueEntries) - 1;
         if (last < 0) return false;
-        for (int32_t i = 0; i < last; ++i) {
-            for (const auto& key : {FileKey, SendToKey, IdKey})
-                doc.Set(kSection, key(i), doc.Get(kSection, key(i + 1)).value_or(""));
-        }
-        for (const auto& key : {FileKey, SendToKey, IdKey}) doc.Remove(kSection, key(last));
+        doc.RenameKeys(kSection, [&](std::string_view key) -> std::optional<std::string> {
+            const auto parts = ParseEntryKey(key);
+            if (!parts || parts->index > last) return std::nullopt;
+            if (parts->index == 0) return std::string();
+            return store::EntryKey(kFieldNames[parts->field], parts->index - 1);
+        });
         doc.Set(kSection, kCount, std::to_string(last));
         return true;
     });

@@ -30,6 +30,19 @@ TEST(ProfileDocument, ReadsValuesIgnoringCaseAndBlanks) {
     EXPECT_EQ(doc.Get("missing", "name"), std::nullopt);
 }
 
+TEST(ProfileDocument, AValueReadsTheSameAfterARewrite) {
+    // Every carriage return before a line end belongs to the line end, so a rewrite (which
+    // ends lines with "\n" alone) cannot change what a value reads.
+    for (const char* text : {"[f]\nname=x\r\r\nn=1\n", "[f]\r\r\nname=x\r\n\r\r\nn=1"}) {
+        SCOPED_TRACE(text);
+        const auto doc = ProfileDocument::Parse(text);
+        const auto reread = ProfileDocument::Parse(doc.Serialize());
+        EXPECT_EQ(doc.Get("f", "name"), "x");
+        EXPECT_EQ(reread.Get("f", "name"), "x");
+        EXPECT_EQ(reread.Get("f", "n"), "1");
+    }
+}
+
 TEST(ProfileDocument, AValueStaysOnItsOwnLine) {
     ProfileDocument doc;
     doc.Set("file", "number", "7");
@@ -57,6 +70,21 @@ TEST(ProfileDocument, RewriteKeepsCommentsUnknownKeysAndOrder) {
     EXPECT_EQ(doc.SectionNames(), (std::vector<std::string>{"settings", "new"}));
     EXPECT_EQ(doc.KeyNames("settings"),
               (std::vector<std::string>{"soundin", "unknown", "playspeed"}));
+}
+
+TEST(ProfileDocument, EntriesAreListedAndRenamedInOnePass) {
+    auto doc = ProfileDocument::Parse(
+        "[q]\n; note\n  A1 = x\r y \nb=2\na1=shadowed\n[other]\na1=elsewhere\n");
+    using Entry = std::pair<std::string, std::string>;
+    EXPECT_EQ(doc.Entries("Q"),
+              (std::vector<Entry>{{"A1", "x\r y"}, {"b", "2"}, {"a1", "shadowed"}}));
+    doc.RenameKeys("q", [](std::string_view key) -> std::optional<std::string> {
+        if (key == "b") return std::string();  // removed
+        if (key == "A1") return "a0";
+        return std::nullopt;
+    });
+    EXPECT_EQ(doc.Serialize(), "[q]\n; note\na0= x\r y \na1=shadowed\n[other]\na1=elsewhere\n");
+    EXPECT_EQ(doc.Get("q", "a0"), "x\r y");
 }
 
 TEST(ProfileDocument, DamagedLinesAreKeptAndMatchNothing) {

@@ -85,6 +85,26 @@ TEST_F(SendQueueTest, RemovingTheHeadMovesLaterEntriesForward) {
     EXPECT_EQ(Key("id1"), "12");
 }
 
+// A count far beyond the entries the file holds (a damaged file) neither fills the file with
+// empty entries nor makes taking the head slow; entries move with their values as they were.
+TEST_F(SendQueueTest, TakingTheHeadOfADamagedQueueKeepsItsFileAsItWas) {
+    testing_support::WriteFile(m_queue.File(),
+                               "[bgsend]\ncount=99999999\nfile0=/a.wav\nFILE1 = /b\r.wav\n"
+                               "sendto1=/r.dat\nid1=7\nfile3=/d.wav\nfile01=/odd.wav\n");
+    const auto before = std::filesystem::file_size(m_queue.File());
+    ASSERT_TRUE(m_queue.RemoveHead());
+    EXPECT_EQ(Key("count"), "9999");
+    EXPECT_LE(std::filesystem::file_size(m_queue.File()), before);
+    const auto entries = m_queue.Entries();
+    ASSERT_EQ(entries.size(), 9999u);
+    EXPECT_EQ(entries[0].audioFile, "/b\r.wav");
+    EXPECT_EQ(entries[0].recipientFile, "/r.dat");
+    EXPECT_EQ(entries[0].userNumber, 7u);
+    EXPECT_EQ(entries[1].audioFile, "");
+    EXPECT_EQ(entries[2].audioFile, "/d.wav");
+    EXPECT_EQ(Key("file01"), "/odd.wav") << "not a key of an entry";
+}
+
 // At its limit the queue refuses an entry before anything in the file changes; a damaged
 // count above the limit counts as full, one below 0 as empty.
 TEST_F(SendQueueTest, AFullQueueRefusesBeforeOverwritingAnything) {
