@@ -3,6 +3,7 @@
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
+FUZZ := build/fuzz
 BENCH := build/bench
 # Let ccache share results between checkouts in different folders: paths are made relative to
 # the checkout, and the working folder that debug information names is left out of the hash.
@@ -41,9 +42,17 @@ install: all
 	cmake --install $(RELEASE) --prefix "$(PREFIX)"
 	@case ":$$PATH:" in *":$(PREFIX)/bin:"*) ;; *) echo "make install: add $(PREFIX)/bin to PATH to run orvane and orvane-tool by name.";; esac
 
-test: bootstrap $(TEST)/build.ninja
+# The fuzz targets are built with clang into $(FUZZ) and each runs for a few seconds under
+# libFuzzer (tests/fuzz/CMakeLists.txt).
+$(FUZZ)/build.ninja: | bootstrap
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DORVANE_SANITIZE=ON -DORVANE_FUZZ_ONLY=ON
+
+test: bootstrap $(TEST)/build.ninja $(FUZZ)/build.ninja
 	cmake --build $(TEST) -j $(JOBS)
 	ctest --test-dir $(TEST) --output-on-failure -j $(JOBS) --timeout 300
+	cmake --build $(FUZZ) -j $(JOBS)
+	ctest --test-dir $(FUZZ) --output-on-failure -j $(JOBS) --timeout 300
 
 bench: $(BENCH)/build.ninja
 	@scripts/bootstrap --bench

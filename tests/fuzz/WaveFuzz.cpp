@@ -1,0 +1,89 @@
+// The WAV reader on any bytes, PCM and compressed alike: parsing the chunks, then reading and
+// seeking the source as the player and the copy job do.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "audio/AudioSource.h"
+#include "audio/WaveFile.h"
+#include "audio/WaveFormat.h"
+#include "audio/codec/FormatTags.h"
+
+namespace {
+
+// Frames read straight through from the start; enough to cross several blocks of every codec.
+constexpr int32_t kReadThrough = 3 * audio::kMaxBlockFrames;
+
+// Bytes a PCM sample takes in the file, as the reader stores them (beyond 24 bits: 4).
+uint64_t PcmSampleBytes(uint16_t bitsPerSample) {
+    return bitsPerSample <= 8 ? 1 : bitsPerSample <= 16 ? 2 : bitsPerSample <= 24 ? 3 : 4;
+}
+
+std::vector<audio::Sample> ReadFrames(audio::AudioSource& source, int32_t frames) {
+    std::vector<audio::Sample> samples(static_cast<size_t>(frames) *
+                                       static_cast<size_t>(source.Channels()));
+    for (int32_t done = 0; done < frames;) {
+        const int step = std::min(audio::kMaxBlockFrames, static_cast<int>(frames - done));
+        const int32_t before = source.GetPosition();
+        source.Read(samples.data() + static_cast<size_t>(done) * source.Channels(), step);
+        FUZZ_CHECK(source.GetPosition() == before + step);  // always the whole request
+        done += step;
+    }
+    return samples;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::MemoryFile file(data, size);
+    if (!file.Ok()) return 0;
+
+    const auto layout = audio::ReadWaveLayout(file.Path());
+    const audio::AudioSourcePtr source = audio::OpenWaveSource(file.Path());
+    FUZZ_CHECK(!source == !layout);  // what the parser takes opens, and nothing else
+    if (!source || !source->IsValid()) return 0;
+    FUZZ_CHECK(source->Channels() >= 1 && source->Channels() <= 255);
+    FUZZ_CHECK(source->SampleRate() >= 1 && source->SampleRate() <= 192000);
+    const int32_t length = source->GetLength();
+    FUZZ_CHECK(length >= 0);
+    const bool pcm = audio::IsPcmFormat(layout->format);
+    if (pcm) {
+        // A PCM length never claims more frames than the file holds behind the data start.
+        const uint64_t frameBytes = PcmSampleBytes(layout->format.bitsPerSample) *
+                                    static_cast<uint64_t>(source->Channels());
+        FUZZ_CHECK(static_cast<uint64_t>(length) * frameBytes <=
+                   std::max<uint64_t>(size, layout->dataStart) - layout->dataStart);
+    }
+
+    // Straight through from the start, and past the end where it comes soon, as the player
+    // reads. Past the end is silence.
+    const int32_t through = std::min(length, kReadThrough) + 7;
+    const std::vector<audio::Sample> played = ReadFrames(*source, through);
+    FUZZ_CHECK(source->GetLength() == length);  // every codec here knows it from the start
+    if (length <= kReadThrough) {
+        FUZZ_CHECK(std::all_of(played.end() - 7 * source->Channels(), played.end(),
+                               [](audio::Sample s) { return s == 0; }));
+    }
+
+    // A seek lands exactly where reading through would have: the same frames follow. GSM's
+    // decoder carries state from block to block, so after a seek it only converges.
+    const int32_t places[] = {0, length / 3, length / 2 + 1, through - 20};
+    for (const int32_t place : places) {
+        if (place < 0 || place >= through) continue;
+        source->Seek(place);
+        FUZZ_CHECK(source->GetPosition() == place);
+        const int32_t count =
+            std::min<int32_t>(through - place, 1 + static_cast<int32_t>(size % 997));
+        const std::vector<audio::Sample> again = ReadFrames(*source, count);
+        if (layout->format.formatTag == audio::codec::kTagGsm610) continue;
+        FUZZ_CHECK(std::equal(again.begin(), again.end(),
+                              played.begin() + static_cast<ptrdiff_t>(place) * source->Channels()));
+    }
+    // Before the start: silence, and the position still counts.
+    source->Seek(-50);
+    const std::vector<audio::Sample> before = ReadFrames(*source, 40);
+    FUZZ_CHECK(std::all_of(before.begin(), before.end(), [](audio::Sample s) { return s == 0; }));
+    return 0;
+}
