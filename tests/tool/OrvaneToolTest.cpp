@@ -669,6 +669,36 @@ TEST_F(OrvaneTool, ADictationGoesThroughTheQueueAndItsContainerReadsBack) {
 // The tool working the queue is killed at random moments: the dictation is never lost, the
 // entry is either still queued or finished with its outcome recorded, and the next run
 // finishes it without leaving prepared files behind.
+TEST_F(OrvaneTool, AnInterruptedRunStopsTheConversionAndKeepsTheEntryQueued) {
+    const std::string in = m_folder.Path("long.wav");
+    if (std::system(
+            ("sox -n -r 22050 -c 1 -b 16 '" + in + "' synth 900 sine 300 2>/dev/null").c_str()) !=
+        0)
+        GTEST_SKIP() << "sox is needed to make the input file";
+    ASSERT_EQ(Run("load '" + in + "'").status, 0);
+    AddGsmRecipient(m_folder.Path("data/orvane/"));
+    ASSERT_EQ(Run("send 1").status, 0);
+
+    // Interrupt once the conversion is under way, as closing the window does.
+    const std::string out = "'" + m_folder.Path("run.out") + "'";
+    const Result run =
+        Run("run-queue > " + out + " 2>&1 & p=$!; for i in $(seq 600); do grep -qs " + "progress " +
+            out + " && break; sleep 0.05; done; kill -TERM $p; " + "wait $p; echo status=$?; cat " +
+            out);
+    EXPECT_NE(run.out.find("status=1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("stopped "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("interrupted: 1 stay queued"), std::string::npos) << run.out;
+
+    const std::string sent = m_folder.Path("data/orvane/00000000/Sent/");
+    EXPECT_NE(Run("queue").out.find("1 queued"), std::string::npos);
+    EXPECT_EQ(store::ReadText(sent + "00000001.dat", "file", "sendstatus"), "Sending");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sent))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"00000001.dat", "00000001.wav"}));
+}
+
 TEST_F(OrvaneTool, AKilledSendLeavesTheEntryQueuedOrFinished) {
     const std::string in = m_folder.Path("long.wav");
     if (std::system(
