@@ -97,9 +97,9 @@ void BM_PrepareHourForEncryptedGsm(benchmark::State& state) {
     const send::RecipientRecord recipient = EncryptedGsmRecipient();
     for (auto _ : state) {
         QuietServices services;
-        const send::PreparedFile prepared = send::PrepareForRecipient(
-            send::ItemProgress{services, 0.0, 1.0}, folder.Audio(), 0, folder.UserFile(),
-            recipient);
+        const send::PreparedFile prepared =
+            send::PrepareForRecipient(send::ItemProgress{services, 0.0, 1.0}, folder.Audio(), 0,
+                                      folder.UserFile(), recipient);
         if (prepared.result != send::SendResult::kSent) {
             state.SkipWithError(services.error.c_str());
             break;
