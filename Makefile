@@ -5,10 +5,6 @@ RELEASE := build/release
 TEST := build/test
 FUZZ := build/fuzz
 BENCH := build/bench
-# Let ccache share results between checkouts in different folders: paths are made relative to
-# the checkout, and the working folder that debug information names is left out of the hash.
-export CCACHE_BASEDIR := $(CURDIR)
-export CCACHE_NOHASHDIR := 1
 SCREENSHOTS := build/screenshots
 # Where `make install` puts orvane and orvane-tool (PREFIX/bin; the program's files in
 # PREFIX/lib/orvane).
