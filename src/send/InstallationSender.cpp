@@ -1,6 +1,8 @@
 #include "send/InstallationSender.h"
 
 #include "send/EmailDelivery.h"
+#include "send/FolderDelivery.h"
+#include "send/FtpDelivery.h"
 
 namespace send {
 
@@ -9,6 +11,8 @@ std::unique_ptr<RecipientSender> CreateInstallationSender(const store::Installat
     sender->SetDelivery(
         SendMethod::kEmail,
         std::make_unique<EmailDelivery>(installation.dataFolder, installation.settingsFile));
+    sender->SetDelivery(SendMethod::kFolder, std::make_unique<FolderDelivery>());
+    sender->SetDelivery(SendMethod::kFtp, std::make_unique<FtpDelivery>(installation.dataFolder));
     return sender;
 }
 

@@ -29,11 +29,13 @@ inline std::string PeerUnavailableReason() {
     return {};
 }
 
-// One run of tests/send/mail_peer.py, for as long as the object lives: it reads the first
-// line the peer prints (its port, or "ready") and ends the peer by closing its input.
+// One run of a peer script (tests/send/mail_peer.py unless another is named), for as long as
+// the object lives: it reads the first line the peer prints (its port, or "ready") and ends
+// the peer by closing its input.
 class MailPeer {
   public:
-    explicit MailPeer(const std::vector<std::string>& arguments) {
+    explicit MailPeer(const std::vector<std::string>& arguments,
+                      const char* script = MAIL_PEER_SCRIPT) {
         int input[2], output[2];
         if (::pipe2(input, O_CLOEXEC) != 0) return;
         if (::pipe2(output, O_CLOEXEC) != 0) return;
@@ -41,7 +43,7 @@ class MailPeer {
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
         ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        std::vector<std::string> words = {kPython, MAIL_PEER_SCRIPT};
+        std::vector<std::string> words = {kPython, script};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());

@@ -69,7 +69,7 @@ TEST_F(OrvaneTool, EveryCommandExplainsItselfAndCreatesNothing) {
                               "record",    "play",     "users",        "list",
                               "load",      "settings", "settings get", "settings set",
                               "send",      "queue",    "run-queue",    "dct read",
-                              "dct build", "formats",  "recipients",   "recipient show"};
+                              "dct build", "formats",  "recipients",   "recipient show", "status apply", "progress"};
     for (const std::string command : commands) {
         SCOPED_TRACE(command);
         const Result help = Run(command + " --help");
@@ -599,12 +599,13 @@ TEST_F(OrvaneTool, MailTestSendsAShortMessageOrSaysWhyNot) {
 namespace {
 
 // A recipient for the current (first) user of the tool's installation, with GSM 6.10 at 8 kHz
-// and encryption, delivered into a folder.
-void AddGsmRecipient(const std::string& dataFolder) {
+// and encryption, delivered into `typistFolder` (made here).
+void AddGsmRecipient(const std::string& dataFolder, const std::string& typistFolder) {
     send::RecipientRecord recipient;
     recipient.name = "Pool";
     recipient.method = static_cast<uint32_t>(send::SendMethod::kFolder);
-    recipient.folder = "/srv/typing";
+    recipient.folder = typistFolder;
+    std::filesystem::create_directories(typistFolder);
     recipient.flags = send::kRecipientEncrypt;
     recipient.key = "typist";
     for (const audio::WaveFormat& f : audio::codec::ProducibleFormats(1)) {
@@ -628,7 +629,7 @@ TEST_F(OrvaneTool, ADictationGoesThroughTheQueueAndItsContainerReadsBack) {
     const Result none = Run("send 1");
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.out.find("no Typist Recipients"), std::string::npos) << none.out;
-    AddGsmRecipient(m_folder.Path("data/orvane/"));
+    AddGsmRecipient(m_folder.Path("data/orvane/"), m_folder.Path("typing"));
 
     // The container as sending would make it, read back with the key as the typist does.
     const std::string dct = m_folder.Path("1.dct");
@@ -654,14 +655,43 @@ TEST_F(OrvaneTool, ADictationGoesThroughTheQueueAndItsContainerReadsBack) {
     EXPECT_NE(queue.out.find("Sent/00000001.wav"), std::string::npos) << queue.out;
     EXPECT_EQ(Run("send 1").status, 1);  // no longer in Current
 
-    // This build delivers no folder copies yet: the entry fails and leaves the queue, and the
-    // dictation says so.
+    // The container lands in the typist's folder, and the typist reads it with the key.
     const Result run = Run("run-queue");
-    EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_NE(run.out.find("failed "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("not available"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("sent "), std::string::npos) << run.out;
     EXPECT_NE(Run("queue").out.find("0 queued"), std::string::npos);
     EXPECT_EQ(store::ReadText(m_folder.Path("data/orvane/00000000/Sent/00000001.dat"), "file",
+                              "sendstatus"),
+              "Sent");
+    const std::string arrived = m_folder.Path("typing/dct00000-00001.dct");
+    const Result typed = Run("dct read '" + arrived + "' --key typist");
+    EXPECT_EQ(typed.status, 0) << typed.out;
+    EXPECT_NE(typed.out.find("dictation name: in\n"), std::string::npos) << typed.out;
+
+    // The typist's answer, applied and listed as the Work Progress window shows it.
+    const std::string progress = Run("progress").out;
+    EXPECT_NE(progress.find(" in: Sent to [Pool (" + m_folder.Path("typing") + ")] status [Sent]"),
+              std::string::npos)
+        << progress;
+    std::string status(4, '\0');
+    status += std::string("\1\0\0\0Typed", 9) + std::string(7, '\0');
+    WriteFile(m_folder.Path("0000000.sta"), status);
+    const Result applied = Run("status apply '" + m_folder.Path("0000000.sta") + "'");
+    EXPECT_EQ(applied.out, "1 sent dictation updated\n");
+    EXPECT_NE(
+        Run("progress")
+            .out.find(" in: Sent to [Pool (" + m_folder.Path("typing") + ")] status [Typed]\n"),
+        std::string::npos);
+
+    // A folder that is gone fails the next send with the text for the author.
+    std::filesystem::remove_all(m_folder.Path("typing"));
+    ASSERT_EQ(Run("load '" + in + "'").status, 0);
+    ASSERT_EQ(Run("send 2").status, 0);
+    const Result failed = Run("run-queue");
+    EXPECT_EQ(failed.status, 1) << failed.out;
+    EXPECT_NE(failed.out.find("Unable to copy files over network"), std::string::npos)
+        << failed.out;
+    EXPECT_EQ(store::ReadText(m_folder.Path("data/orvane/00000000/Sent/00000002.dat"), "file",
                               "sendstatus"),
               "Send Failed");
 }
@@ -706,7 +736,8 @@ TEST_F(OrvaneTool, AKilledSendLeavesTheEntryQueuedOrFinished) {
         0)
         GTEST_SKIP() << "sox is needed to make the input file";
     ASSERT_EQ(Run("list").status, 0);  // the installation and its first user
-    AddGsmRecipient(m_folder.Path("data/orvane/"));
+    const std::string typing = m_folder.Path("typing/");
+    AddGsmRecipient(m_folder.Path("data/orvane/"), typing);
     const std::string sent = m_folder.Path("data/orvane/00000000/Sent/");
     std::mt19937 random(2024);
     for (int round = 0; round < 12; ++round) {
@@ -720,14 +751,18 @@ TEST_F(OrvaneTool, AKilledSendLeavesTheEntryQueuedOrFinished) {
         ASSERT_TRUE(std::filesystem::exists(base + ".wav"));
         const std::string status = store::ReadText(base + ".dat", "file", "sendstatus");
         if (Run("queue").out.find("1 queued") != std::string::npos) {
-            EXPECT_TRUE(status == "Sending" || status == "Send Failed") << status;
+            EXPECT_TRUE(status == "Sending" || status == "Sent") << status;
         } else {
-            EXPECT_EQ(status, "Send Failed");
+            EXPECT_EQ(status, "Sent");
         }
 
         Run("run-queue");
         EXPECT_NE(Run("queue").out.find("0 queued"), std::string::npos);
-        EXPECT_EQ(store::ReadText(base + ".dat", "file", "sendstatus"), "Send Failed");
+        EXPECT_EQ(store::ReadText(base + ".dat", "file", "sendstatus"), "Sent");
+        // Whatever the typist's folder holds under a container's name is whole.
+        const std::string arrived =
+            typing + "dct00000-" + store::DictationBaseName(round + 1).substr(3) + ".dct";
+        EXPECT_EQ(Run("dct read '" + arrived + "' --key typist").status, 0) << arrived;
         for (const auto& entry : std::filesystem::directory_iterator(sent)) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name.ends_with(".wav") || name.ends_with(".dat") || name.ends_with(".txt"))

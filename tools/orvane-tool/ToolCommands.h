@@ -37,5 +37,7 @@ CommandRun AddSendCommand(CLI::App& command);
 CommandRun AddFormatsCommand(CLI::App& command);
 CommandRun AddRecipientsCommand(CLI::App& command);
 CommandRun AddRecipientCommand(CLI::App& command);
+CommandRun AddStatusCommand(CLI::App& command);
+CommandRun AddProgressCommand(CLI::App& command);
 
 }  // namespace tool

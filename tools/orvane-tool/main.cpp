@@ -38,6 +38,9 @@ constexpr Subcommand kSubcommands[] = {
     {"mail-test", "send a short test message to check the e-mail settings",
      tool::AddMailTestCommand},
     {"run-queue", "send the queued dictations now, without the window", tool::AddRunQueueCommand},
+    {"status", "apply a typist's status file to the sent dictations", tool::AddStatusCommand},
+    {"progress", "list the sent dictations with their status, as Work Progress does",
+     tool::AddProgressCommand},
 };
 
 bool IsSubcommand(const std::string& word) {
