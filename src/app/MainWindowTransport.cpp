@@ -14,6 +14,7 @@
 
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
+#include "app/SoundDeviceTexts.h"
 #include "audio/InsertProgress.h"
 #include "audio/InsertRecording.h"
 #include "audio/TimeFormat.h"
@@ -29,14 +30,6 @@
 
 namespace app {
 namespace {
-
-constexpr const char* kPlaybackErrorText =
-    "Unable to start playback.\n\nThis might mean you do not have a sound card installed or the "
-    "sound card is being used by another application. Please check the Hardware Settings.";
-constexpr const char* kRecordErrorText =
-    "Unable to start record device.\n\nThis might mean you do not have a sound card installed or "
-    "the sound card is being used by another application. Please check the Hardware Settings.";
-constexpr const char* kSoundDeviceErrorTitle = "Sound Device Error";
 
 // The name of a dictation made from a recording that could not be inserted.
 constexpr std::string_view kUnplacedRecordingName = "Recording not inserted";

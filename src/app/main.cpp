@@ -17,6 +17,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartupRole.h"
 #include "app/UserSettingsDialog.h"
+#include "app/WorkProgressDialog.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
 #include "platform/Dispatcher.h"
@@ -25,6 +26,7 @@
 #include "send/InstallationSender.h"
 #include "send/SendQueue.h"
 #include "send/SendWorker.h"
+#include "send/StatusPoller.h"
 #include "store/Installation.h"
 #include "store/RecordingRepair.h"
 #include "ui/DialogHost.h"
@@ -52,7 +54,18 @@ int RunSetupRole(app::StartupRole role) {
     return 0;
 }
 
-app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun) {
+// How long the program waits at its end for a status poller still collecting.
+constexpr int kPollerStopWaitMs = 5000;
+
+// What the windows the main window opens work with beside the installation.
+struct HookServices {
+    send::StatusPoller& poller;
+    platform::audio::AudioBackend& backend;
+    platform::Dispatcher& dispatcher;
+};
+
+app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun,
+                               HookServices services) {
     app::MainWindowHooks hooks;
     hooks.runLogOn = [&installation](QWidget* owner) {
         app::LogOnDialog dialog(installation);
@@ -64,6 +77,12 @@ app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun)
     };
     hooks.runRecipientSettings = [&installation](QWidget* owner) {
         app::RecipientListDialog(installation).Run(owner);
+    };
+    hooks.runSentWork = [&installation, services](QWidget* owner, bool recover) {
+        using Mode = app::WorkProgressDialog::Mode;
+        app::WorkProgressDialog dialog(installation, recover ? Mode::kRecover : Mode::kWorkProgress,
+                                       services.poller, services.backend, services.dispatcher);
+        return dialog.Run(owner);
     };
     hooks.runAbout = [](QWidget* owner) { app::AboutDialog().Run(owner); };
     hooks.openHelpContents = [](QWidget*) { app::OpenHelpTopic(app::kHelpContents); };
@@ -103,10 +122,13 @@ int RunDictationProgram(QApplication& application, bool firstRun) {
     sendQueue.SetErrorCallback(
         [&sendWorker](std::string_view text) { sendWorker.ReportError(text); });
     app::SendWorkerSource sendProgress(sendWorker, sendQueue);
+    // Collects the typists' status files while the sent-work window is open.
+    send::StatusPoller statusPoller;
 
     {
-        app::MainWindow window(installation, *player, *recorder, sendProgress, sendQueue,
-                               MakeHooks(installation, firstRun));
+        app::MainWindow window(
+            installation, *player, *recorder, sendProgress, sendQueue,
+            MakeHooks(installation, firstRun, {statusPoller, backend, dispatcher}));
         QObject::connect(&instance, &app::SingleInstance::activateRequested, [&window] {
             if (QWidget* widget = window.Window()) {
                 widget->showNormal();
@@ -119,6 +141,7 @@ int RunDictationProgram(QApplication& application, bool firstRun) {
         window.Run();
     }
 
+    (void)statusPoller.Stop(kPollerStopWaitMs);
     // Shut down in a fixed order: the recorder, then the player.
     recorder.reset();
     player.reset();

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "Scenes.h"
@@ -12,6 +14,7 @@
 #include "app/SendProgressSource.h"
 #include "app/SendToRecipientDialog.h"
 #include "app/UserSettingsDialog.h"
+#include "app/WorkProgressDialog.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
 #include "audio/WaveFile.h"
@@ -19,6 +22,7 @@
 #include "platform/audio/virtual/VirtualAudioBackend.h"
 #include "send/RecipientRecord.h"
 #include "send/SendQueue.h"
+#include "send/StatusPoller.h"
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/ProfileValues.h"
@@ -65,6 +69,29 @@ class SampleInstallation {
         }
         (void)store::WriteInt(installation.user.userFile, store::user_dat::kSendCount, index);
         (void)store::WriteInt(installation.user.userFile, store::user_dat::kSendDefault, 1);
+    }
+
+    // Sends the dictations made by AddDictations (without a queue): each gets a send date, the
+    // recipient and a status as the typist's answers leave them.
+    void MarkDictationsSent() {
+        const char* statuses[] = {"Typed", "Typing", "Sent", "Checked"};
+        const auto& user = installation.user;
+        const platform::Stamp march7 = 1709812800;
+        for (int32_t number = 1; number <= 4; ++number) {
+            const store::DictationPaths current =
+                store::DictationPathsIn(user.currentFolder, number);
+            const store::DictationPaths sent = store::DictationPathsIn(user.sentFolder, number);
+            for (const auto& [from, to] :
+                 {std::pair{current.notes, sent.notes}, std::pair{current.info, sent.info},
+                  std::pair{current.audio, sent.audio}})
+                std::rename(from.c_str(), to.c_str());
+            (void)store::WriteInt(sent.info, "file", store::info_dat::kSendDate,
+                                  march7 + (number / 2) * 86400);
+            (void)store::WriteText(sent.info, "file", store::info_dat::kRecipient,
+                                   "Office share (/srv/dictations/incoming)");
+            (void)store::WriteText(sent.info, "file", store::info_dat::kSendStatus,
+                                   statuses[number - 1]);
+        }
     }
 
   private:
@@ -143,6 +170,25 @@ QPixmap DialogScene(const ui::DialogTemplate& dialogTemplate, bool withRecipient
 }
 
 }  // namespace
+
+QPixmap WorkProgressScene() {
+    SampleInstallation sample(true);
+    sample.MarkDictationsSent();
+    platform::audio::VirtualAudioBackend backend;
+    send::StatusPoller poller;
+    app::WorkProgressDialog dialog(sample.installation,
+                                   app::WorkProgressDialog::Mode::kWorkProgress, poller, backend,
+                                   platform::MainDispatcher());
+    if (!ui::CreateModeless(dialog, nullptr, app::WorkProgressDialog::Template())) return {};
+    (void)poller.Stop(5000);
+    platform::MainDispatcher().Pump();
+    dialog.SetSelection(app::WorkProgressDialog::kListId, 1);
+    dialog.UpdateControls();
+    Settle();
+    const QPixmap picture = dialog.Window()->grab();
+    dialog.DestroyWindow();
+    return picture;
+}
 
 QPixmap MainWindowEmptyScene() {
     return MainWindowScene(false);

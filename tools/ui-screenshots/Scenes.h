@@ -12,5 +12,6 @@ QPixmap MainWindowScene();
 QPixmap LogOnScene();
 QPixmap UserSettingsScene();
 QPixmap SendToRecipientScene();
+QPixmap WorkProgressScene();
 
 }  // namespace screenshots

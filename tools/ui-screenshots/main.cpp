@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         {"log-on.png", screenshots::LogOnScene},
         {"user-settings.png", screenshots::UserSettingsScene},
         {"send-to-recipient.png", screenshots::SendToRecipientScene},
+        {"work-progress.png", screenshots::WorkProgressScene},
     };
     int status = 0;
     for (const auto& [name, scene] : scenes) {
