@@ -65,11 +65,11 @@ class OrvaneTool : public testing::Test {
 };
 
 TEST_F(OrvaneTool, EveryCommandExplainsItselfAndCreatesNothing) {
-    const char* commands[] = {"info",      "convert",  "speed",        "devices",
-                              "record",    "play",     "users",        "list",
-                              "load",      "settings", "settings get", "settings set",
-                              "send",      "queue",    "run-queue",    "dct read",
-                              "dct build", "formats",  "recipients",   "recipient show", "status apply", "progress"};
+    const char* commands[] = {
+        "info",       "convert",        "speed",        "devices",  "record",       "play",
+        "users",      "list",           "load",         "settings", "settings get", "settings set",
+        "send",       "queue",          "run-queue",    "dct read", "dct build",    "formats",
+        "recipients", "recipient show", "status apply", "progress"};
     for (const std::string command : commands) {
         SCOPED_TRACE(command);
         const Result help = Run(command + " --help");
