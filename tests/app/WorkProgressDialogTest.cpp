@@ -58,7 +58,7 @@ class WorkProgressDialogTest : public ::testing::Test {
             send::SaveRecipient(pool, send::RecipientFilePath(m_installation.dataFolder, 1, 0)));
         EXPECT_TRUE(store::WriteInt(m_installation.user.userFile, "settings", "sendcount", 1));
         std::string status(4, '\0');
-        status += std::string("\3\0\0\0Typed", 9) + std::string(7, '\0');
+        status += std::string("\3\0\0\0Typed", 9) + std::string(11, '\0');
         WriteFile(m_pool + "0000001.sta", status);
     }
     ~WorkProgressDialogTest() override { m_poller.Stop(5000); }

@@ -674,7 +674,7 @@ TEST_F(OrvaneTool, ADictationGoesThroughTheQueueAndItsContainerReadsBack) {
               std::string::npos)
         << progress;
     std::string status(4, '\0');
-    status += std::string("\1\0\0\0Typed", 9) + std::string(7, '\0');
+    status += std::string("\1\0\0\0Typed", 9) + std::string(11, '\0');
     WriteFile(m_folder.Path("0000000.sta"), status);
     const Result applied = Run("status apply '" + m_folder.Path("0000000.sta") + "'");
     EXPECT_EQ(applied.out, "1 sent dictation updated\n");
