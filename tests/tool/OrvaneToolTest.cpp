@@ -706,7 +706,7 @@ TEST_F(OrvaneTool, AnInterruptedRunStopsTheConversionAndKeepsTheEntryQueued) {
         0)
         GTEST_SKIP() << "sox is needed to make the input file";
     ASSERT_EQ(Run("load '" + in + "'").status, 0);
-    AddGsmRecipient(m_folder.Path("data/orvane/"));
+    AddGsmRecipient(m_folder.Path("data/orvane/"), m_folder.Path("typing"));
     ASSERT_EQ(Run("send 1").status, 0);
 
     // Interrupt once the conversion is under way, as closing the window does.
