@@ -7,10 +7,10 @@ FUZZ := build/fuzz
 BENCH := build/bench
 SCREENSHOTS := build/screenshots
 # Where `make install` puts orvane and orvane-tool (PREFIX/bin; the program's files in
-# PREFIX/lib/orvane).
+# PREFIX/share/orvane, its menu entry, icon and manual pages under PREFIX/share).
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all run install test bench screenshots bootstrap clean format
+.PHONY: all run install installer test bench screenshots bootstrap clean format
 
 all: $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -37,6 +37,12 @@ run: bootstrap
 install: all
 	cmake --install $(RELEASE) --prefix "$(PREFIX)"
 	@case ":$$PATH:" in *":$(PREFIX)/bin:"*) ;; *) echo "make install: add $(PREFIX)/bin to PATH to run orvane and orvane-tool by name.";; esac
+
+# orvane-setup: one file that installs Orvane for the account that runs it (into
+# ~/.local/share/orvane, with menu entries and a desktop launcher) and can remove it again.
+installer: $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target installer
+	@echo "make installer: $(RELEASE)/orvane-setup"
 
 # The fuzz targets are built with clang into $(FUZZ) and each runs for a few seconds under
 # libFuzzer (tests/fuzz/CMakeLists.txt).

@@ -1,11 +1,11 @@
 #include "app/HelpTopics.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QUrl>
 
 #include <utility>
+
+#include "platform/ProgramFiles.h"
 
 namespace app {
 namespace {
@@ -22,8 +22,8 @@ void OpenHelpTopic(int topic) {
         opener(topic);
         return;
     }
-    QUrl manual = QUrl::fromLocalFile(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orvane.html")));
+    QUrl manual =
+        QUrl::fromLocalFile(QString::fromStdString(platform::ProgramFilePath("orvane.html")));
     if (topic != kHelpContents) manual.setFragment(QStringLiteral("topic-%1").arg(topic));
     QDesktopServices::openUrl(manual);
 }

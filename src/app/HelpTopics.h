@@ -2,8 +2,8 @@
 
 #include <functional>
 
-// The help manual: an HTML file "orvane.html" beside the program with one anchor per topic
-// ("#topic-108"), shown in the desktop's browser. Main thread only.
+// The help manual: an HTML file "orvane.html" that comes with the program (ProgramFiles.h),
+// with one anchor per topic ("#topic-108"), shown in the desktop's browser. Main thread only.
 namespace app {
 
 // Help topics the dialogs open.

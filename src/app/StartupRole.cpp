@@ -32,13 +32,6 @@ StartupRole ChooseStartupRole(std::string_view programName, uint32_t marker) {
     return StartupRole::kDictationProgram;
 }
 
-std::string RunningProgramFile(const char* argv0) {
-    std::error_code ec;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return path.string();
-    return argv0 ? argv0 : "";
-}
-
 StartupRole ChooseStartupRole(const std::string& programFile) {
     return ChooseStartupRole(programFile, ReadSetupMarker(programFile));
 }

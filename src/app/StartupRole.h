@@ -4,18 +4,19 @@
 #include <string>
 #include <string_view>
 
+#include "setup/PayloadLayout.h"
+#include "setup/SetupTexts.h"
+
 namespace app {
 
 // The program file plays three roles, told apart by its last four bytes (little-endian).
-inline constexpr uint32_t kInstallerMarker = 0x0F0FF0F0;
-inline constexpr uint32_t kUninstallerMarker = 0xF0F00F0F;
+inline constexpr uint32_t kInstallerMarker = setup::kInstallerMarker;
+inline constexpr uint32_t kUninstallerMarker = setup::kUninstallerMarker;
 
 enum class StartupRole { kDictationProgram, kInstaller, kUninstaller, kInstallError };
 
-inline constexpr std::string_view kInstallErrorTitle = "Install Error";
-inline constexpr std::string_view kInstallErrorText =
-    "Installation file corrupt.\n\nA checksum error was detected in your install file, please "
-    "redownload file and install again.";
+inline constexpr std::string_view kInstallErrorTitle = setup::kInstallErrorTitle;
+inline constexpr std::string_view kInstallErrorText = setup::kInstallErrorText;
 
 // The marker at the end of the file; 0 when the file cannot be read or is shorter than four
 // bytes.
@@ -25,9 +26,5 @@ uint32_t ReadSetupMarker(const std::string& programFile);
 // installer marker; otherwise its payload is damaged or missing.
 StartupRole ChooseStartupRole(std::string_view programName, uint32_t marker);
 StartupRole ChooseStartupRole(const std::string& programFile);
-
-// The running program's own file (which carries the marker), or `argv0` when the system
-// cannot say.
-std::string RunningProgramFile(const char* argv0);
 
 }  // namespace app

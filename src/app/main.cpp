@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/AboutDialog.h"
@@ -21,14 +22,19 @@
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
 #include "platform/Dispatcher.h"
+#include "platform/ProgramFiles.h"
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioDevice.h"
 #include "send/InstallationSender.h"
 #include "send/SendQueue.h"
 #include "send/SendWorker.h"
 #include "send/StatusPoller.h"
+#include "setup/SetupRole.h"
+#include "setup/WelcomeWizard.h"
 #include "store/Installation.h"
+#include "store/ProfileValues.h"
 #include "store/RecordingRepair.h"
+#include "store/SettingsKeys.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogMessages.h"
 #include "ui/DispatcherBridge.h"
@@ -41,16 +47,15 @@ namespace {
 constexpr int kUninstallerWaitMs = 1500;
 constexpr int kInstallerWaitMs = 2000;
 
-int RunSetupRole(app::StartupRole role) {
-    const int wait = role == app::StartupRole::kUninstaller ? kUninstallerWaitMs : kInstallerWaitMs;
+int RunSetupRole(app::StartupRole role, const std::string& programFile, bool withArgument) {
+    const bool uninstall = role == app::StartupRole::kUninstaller;
+    const int wait = uninstall ? kUninstallerWaitMs : kInstallerWaitMs;
     if (app::SingleInstance::Send(app::SingleInstance::AccountName(),
                                   app::SingleInstance::Request::kClose, wait))
         QThread::msleep(static_cast<unsigned long>(wait));
-    ui::ShowMessageBox(nullptr,
-                       "This copy of Orvane cannot install or uninstall itself yet.\n\n"
-                       "Install it from its package instead.",
-                       "Orvane",
-                       ui::MessageBoxStyle::kMbOk | ui::MessageBoxStyle::kMbIconExclamation);
+    setup::RunSetupRole(
+        uninstall ? setup::SetupRoleKind::kUninstaller : setup::SetupRoleKind::kInstaller,
+        programFile, withArgument);
     return 0;
 }
 
@@ -90,6 +95,15 @@ app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun,
         new app::LSplashScreen(owner);
     };  // closes and deletes itself
     hooks.firstRunAfterInstall = firstRun;
+    // Last, so that the welcome pages' buttons open whatever the menu items above open; a
+    // window without a hook (the hardware settings until they exist) leaves its button greyed.
+    const setup::WelcomeActions welcome{hooks.runHardwareSettings, hooks.runRecipientSettings,
+                                        hooks.runUserSettings, hooks.openHelpContents};
+    hooks.runWelcomeWizard = [&installation, welcome](QWidget* owner) {
+        setup::RunWelcomeWizard(
+            owner, welcome,
+            store::ReadInt(installation.settingsFile, store::settings_ini::kSoundOutDevice));
+    };
     return hooks;
 }
 
@@ -156,16 +170,18 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Orvane");
 
-    switch (app::ChooseStartupRole(app::RunningProgramFile(argv[0]))) {
+    const std::string programFile = platform::RunningProgramFile(argv[0]);
+    const bool withArgument = argc > 1;
+    switch (app::ChooseStartupRole(programFile)) {
         case app::StartupRole::kInstallError:
             ui::ShowMessageBox(
                 nullptr, app::kInstallErrorText, app::kInstallErrorTitle,
                 ui::MessageBoxStyle::kMbOk | ui::MessageBoxStyle::kMbIconExclamation);
             return 0;
         case app::StartupRole::kInstaller:
-            return RunSetupRole(app::StartupRole::kInstaller);
+            return RunSetupRole(app::StartupRole::kInstaller, programFile, withArgument);
         case app::StartupRole::kUninstaller:
-            return RunSetupRole(app::StartupRole::kUninstaller);
+            return RunSetupRole(app::StartupRole::kUninstaller, programFile, withArgument);
         case app::StartupRole::kDictationProgram:
             break;
     }

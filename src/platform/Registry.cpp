@@ -28,6 +28,17 @@ std::optional<std::string> Registry::ReadString(RegistryScope scope, std::string
     return std::nullopt;
 }
 
+bool Registry::KeyExists(RegistryScope scope, std::string_view key) const {
+    for (const std::string& name : profile::ReadDocument(WritableFile(scope)).SectionNames())
+        if (EqualsIgnoringCase(name, key)) return true;
+    return false;
+}
+
+bool Registry::DeleteKey(RegistryScope scope, std::string_view key) const {
+    if (!KeyExists(scope, key)) return true;
+    return profile::RemoveSection(WritableFile(scope), key);
+}
+
 bool Registry::WriteString(RegistryScope scope, std::string_view key, std::string_view value,
                            std::string_view text) const {
     const std::string& file = WritableFile(scope);

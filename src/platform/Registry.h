@@ -36,6 +36,12 @@ class Registry {
     [[nodiscard]] bool WriteNumber(RegistryScope scope, std::string_view key,
                                    std::string_view value, uint32_t number) const;
 
+    // Whether the key exists in the scope's own file (the fallback file is not asked: a key
+    // that one holds was never created here).
+    bool KeyExists(RegistryScope scope, std::string_view key) const;
+    // Removes the key with its values; succeeds when it is gone afterwards.
+    [[nodiscard]] bool DeleteKey(RegistryScope scope, std::string_view key) const;
+
     const Files& FilePaths() const { return m_files; }
 
   private:

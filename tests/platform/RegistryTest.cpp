@@ -48,3 +48,27 @@ TEST(Registry, MalformedNumbersReadAsMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Registry, KeysAreFoundAndDeletedWithTheirValuesOnly) {
+    TestFolder folder;
+    const Registry registry(
+        {folder.Path("m.ini"), folder.Path("fallback.ini"), folder.Path("a.ini")});
+    WriteFile(folder.Path("fallback.ini"), "[Software\\Other]\nName=x\n");
+    const std::string uninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane";
+    EXPECT_FALSE(registry.KeyExists(RegistryScope::kMachine, uninstall));
+    EXPECT_FALSE(registry.KeyExists(RegistryScope::kMachine, "Software\\Other"));  // not ours
+    ASSERT_TRUE(registry.WriteString(RegistryScope::kMachine, uninstall, "DisplayName", "x"));
+    ASSERT_TRUE(registry.WriteString(RegistryScope::kMachine, kKey, "DataFiles", "/d/"));
+    EXPECT_TRUE(
+        registry.KeyExists(RegistryScope::kMachine,
+                           "software\\microsoft\\windows\\currentversion\\uninstall\\orvane"));
+    EXPECT_FALSE(registry.KeyExists(RegistryScope::kAccount, uninstall));
+    EXPECT_TRUE(registry.DeleteKey(RegistryScope::kMachine, uninstall));
+    EXPECT_FALSE(registry.KeyExists(RegistryScope::kMachine, uninstall));
+    EXPECT_EQ(registry.ReadString(RegistryScope::kMachine, kKey, "DataFiles"), "/d/");
+    EXPECT_TRUE(registry.DeleteKey(RegistryScope::kMachine, uninstall));  // gone already
+}
+
+}  // namespace

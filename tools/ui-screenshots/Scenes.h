@@ -13,5 +13,8 @@ QPixmap LogOnScene();
 QPixmap UserSettingsScene();
 QPixmap SendToRecipientScene();
 QPixmap WorkProgressScene();
+QPixmap LicenceTermsScene();
+QPixmap WelcomeFirstPageScene();
+QPixmap WelcomeLastPageScene();
 
 }  // namespace screenshots

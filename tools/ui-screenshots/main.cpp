@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
         {"user-settings.png", screenshots::UserSettingsScene},
         {"send-to-recipient.png", screenshots::SendToRecipientScene},
         {"work-progress.png", screenshots::WorkProgressScene},
+        {"licence-terms.png", screenshots::LicenceTermsScene},
+        {"welcome-first.png", screenshots::WelcomeFirstPageScene},
+        {"welcome-last.png", screenshots::WelcomeLastPageScene},
     };
     int status = 0;
     for (const auto& [name, scene] : scenes) {
