@@ -75,15 +75,18 @@ std::optional<audio::WaveFormat> ResolveFormat(std::string_view text, int bits) 
     const std::optional<uint32_t> rate = parts.size() > 1 ? ParseUnsigned(parts[1]) : std::nullopt;
     const std::optional<uint32_t> channels =
         parts.size() > 2 ? ParseUnsigned(parts[2]) : std::nullopt;
-    const std::optional<uint32_t> kbps = parts.size() > 3 ? ParseUnsigned(parts[3]) : std::nullopt;
+    // A plain number (0 = none given) keeps GCC's optimiser from warning about the optional.
+    const std::optional<uint32_t> kbpsGiven =
+        parts.size() > 3 ? ParseUnsigned(parts[3]) : std::nullopt;
+    const uint32_t kbps = kbpsGiven.value_or(0);
     if (parts.size() < 3 || parts.size() > 4 || !tag || !rate || !channels ||
-        (parts.size() == 4 && !kbps)) {
+        (parts.size() == 4 && (!kbpsGiven || kbps == 0))) {
         std::fprintf(stderr,
                      "orvane-tool: --format takes TAG:RATE:CHANNELS[:KBPS], for example "
                      "gsm:8000:1, 0x11:22050:2 or mp3:8000:1:16\n");
         return std::nullopt;
     }
-    if (kbps && *tag != audio::codec::kTagMpegLayer3) {
+    if (kbps != 0 && *tag != audio::codec::kTagMpegLayer3) {
         std::fprintf(stderr, "orvane-tool: only MPEG Layer-3 (mp3, 0x55) takes a bit rate\n");
         return std::nullopt;
     }
@@ -92,10 +95,10 @@ std::optional<audio::WaveFormat> ResolveFormat(std::string_view text, int bits) 
             format.channels != *channels)
             continue;
         if (*tag == 1 && format.bitsPerSample != bits) continue;
-        if (kbps && audio::codec::Mp3BitRate(format) != *kbps) continue;
+        if (kbps != 0 && audio::codec::Mp3BitRate(format) != kbps) continue;
         return format;
     }
-    const std::string bitRate = kbps ? " and " + std::to_string(*kbps) + " kbit/s" : "";
+    const std::string bitRate = kbps != 0 ? " and " + std::to_string(kbps) + " kbit/s" : "";
     std::fprintf(stderr,
                  "orvane-tool: %s cannot be written at %u Hz with %u channel%s%s; "
                  "'orvane-tool formats' lists the formats\n",
