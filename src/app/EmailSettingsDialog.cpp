@@ -105,7 +105,7 @@ bool EmailSettingsDialog::OnOK() {
 }
 
 void EmailSettingsDialog::OnHelp() {
-    OpenHelpTopic(kHelpRecipientProperties);
+    OpenHelpTopic(kHelpRecipientProperties, Window());
 }
 
 }  // namespace app

@@ -1,14 +1,22 @@
 #include "app/HelpTopics.h"
 
-#include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
+#include <QWidget>
 
 #include <utility>
 
+#include "app/DesktopOpener.h"
 #include "platform/ProgramFiles.h"
+#include "ui/DialogHost.h"
+#include "ui/ModalDialogs.h"
 
 namespace app {
 namespace {
+
+QString ManualPath() {
+    return QString::fromStdString(platform::ProgramFilePath("orvane.html"));
+}
 
 HelpOpener& InstalledOpener() {
     static HelpOpener opener;
@@ -17,15 +25,23 @@ HelpOpener& InstalledOpener() {
 
 }  // namespace
 
-void OpenHelpTopic(int topic) {
+std::string HelpNotOpenedText() {
+    return "The help could not be shown: no web browser could be started.\n\nThe manual is the "
+           "file " +
+           ManualPath().toStdString() + ", which any web browser can show.";
+}
+
+void OpenHelpTopic(int topic, QWidget* owner) {
     if (const HelpOpener& opener = InstalledOpener()) {
         opener(topic);
         return;
     }
-    QUrl manual =
-        QUrl::fromLocalFile(QString::fromStdString(platform::ProgramFilePath("orvane.html")));
+    QUrl manual = QUrl::fromLocalFile(ManualPath());
     if (topic != kHelpContents) manual.setFragment(QStringLiteral("topic-%1").arg(topic));
-    QDesktopServices::openUrl(manual);
+    OpenWithDesktop(manual, [owner = QPointer<QWidget>(owner)] {
+        ui::ShowMessageBox(owner, HelpNotOpenedText(), kHelpNotOpenedTitle,
+                           ui::kMbOk | ui::kMbIconExclamation);
+    });
 }
 
 HelpOpener SetHelpOpener(HelpOpener opener) {

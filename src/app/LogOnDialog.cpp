@@ -81,8 +81,9 @@ void LogOnDialog::FillList() {
     ClearList(kUserListId);
     const std::string& settings = m_installation.settingsFile;
     const int32_t count = UserCount(settings);
-    // The first user is listed only while it is the only one.
-    for (int32_t i = count == 1 ? 0 : 1; i < count; ++i) {
+    // The first user stays listed while it has a name or dictations; an unnamed, empty first
+    // user left behind by the installation is not offered once there are others.
+    for (int32_t i = store::ShowFirstUser(m_installation) ? 0 : 1; i < count; ++i) {
         const uint32_t number = UserAt(settings, i);
         const std::string userFile =
             store::UserRecordFor(m_installation.dataFolder, number).userFile;
@@ -117,7 +118,7 @@ void LogOnDialog::OnCommand(int id, int code) {
 }
 
 void LogOnDialog::OnHelp() {
-    OpenHelpTopic(kHelpLogOn);
+    OpenHelpTopic(kHelpLogOn, Window());
 }
 
 void LogOnDialog::RunNewUser() {

@@ -18,9 +18,9 @@ namespace app {
 // changes `installation`'s current user and the stored current user; removing never does,
 // and no user folder is ever deleted. The installation must outlive the dialog. Main thread.
 //
-// The list shows entry 0 while the list holds one entry, otherwise entries 1 … count − 1 only
-// (entry 0 is the installation's first user and cannot be removed); each line carries its
-// entry index, and the current user's line is selected.
+// The list shows entries 1 … count − 1, and entry 0 (the installation's first user, which cannot
+// be removed) as long as store::ShowFirstUser offers it; each line carries its entry index, and
+// the current user's line is selected.
 class LogOnDialog final : public ui::LDialog {
   public:
     static constexpr int kTemplateId = 19;

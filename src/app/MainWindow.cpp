@@ -1,19 +1,24 @@
 #include "app/MainWindow.h"
 
 #include <QCursor>
-#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <string>
 
+#include "app/DesktopOpener.h"
 #include "app/InfoTexts.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTemplate.h"
@@ -25,6 +30,7 @@
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
 #include "ui/DialogHost.h"
+#include "ui/DialogWindow.h"
 #include "ui/LDBDisplay.h"
 #include "ui/MessageLoopFrame.h"
 #include "ui/ModalDialogs.h"
@@ -70,10 +76,8 @@ bool MainWindow::Run() {
 }
 
 void MainWindow::OnInitDialog() {
-    QIcon icon;
-    icon.addPixmap(ui::LoadIconResource(kProgramIconId, QSize(32, 32)));
-    icon.addPixmap(ui::LoadIconResource(kProgramIconId, QSize(16, 16)));
-    Window()->setWindowIcon(icon);
+    Window()->setWindowIcon(ui::LoadIconSet(kProgramIconId));
+    RestorePlacement();
 
     if (auto* notes = qobject_cast<QPlainTextEdit*>(Control(kNotesEditId))) {
         // Long lines wrap at the editor's edge rather than scroll sideways.
@@ -86,6 +90,9 @@ void MainWindow::OnInitDialog() {
     InsertColumnsByWidth(kDictationListId,
                          {"Dictation", "Date", "Time", "Dur", "Priority", "Notes"},
                          {120, 70, 70, 60, 70, 0});
+    // The notes column takes whatever width the window gains.
+    if (auto* list = qobject_cast<QTreeWidget*>(Control(kDictationListId)))
+        list->header()->setStretchLastSection(true);
     SetUpPositionDisplay();
     RefillList();
 
@@ -109,11 +116,34 @@ void MainWindow::OnInitDialog() {
 
     m_sendSource.Start(Endpoint(), kSendProgressMessage, m_installation.dataFolder + "bgsend.dat");
 
-    if (m_hooks.firstRunAfterInstall) {
-        if (m_hooks.runWelcomeWizard) m_hooks.runWelcomeWizard(Window());
-    } else if (m_hooks.showSplash) {
-        m_hooks.showSplash(Window());
-    }
+    // Once the window is on the screen, so that what comes up lies above it. A window gone
+    // by then (its object too, perhaps) shows nothing.
+    QTimer::singleShot(0, Window(), [this, window = QPointer<ui::DialogWindow>(WindowObject())] {
+        if (!window || window->IsDestroyed()) return;
+        if (m_hooks.firstRunAfterInstall) {
+            if (m_hooks.runWelcomeWizard) m_hooks.runWelcomeWizard(Window());
+        } else if (m_hooks.showSplash) {
+            m_hooks.showSplash(Window());
+        }
+    });
+}
+
+void MainWindow::RestorePlacement() {
+    const std::optional<std::string> placement = m_installation.registry.ReadString(
+        platform::RegistryScope::kAccount, store::registry_keys::kCurrentVersion,
+        store::registry_keys::kWindowPlacement);
+    // A placement on a screen that is gone is moved onto one that is there.
+    if (placement)
+        Window()->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*placement)));
+}
+
+void MainWindow::SavePlacement() {
+    QWidget* window = Window();
+    if (!window) return;
+    // Where the author left it is a wish, not a record: one that cannot be kept is let go.
+    static_cast<void>(m_installation.registry.WriteString(
+        platform::RegistryScope::kAccount, store::registry_keys::kCurrentVersion,
+        store::registry_keys::kWindowPlacement, window->saveGeometry().toBase64().toStdString()));
 }
 
 void MainWindow::EnableWiredWindows() {
@@ -128,8 +158,9 @@ void MainWindow::EnableWiredWindows() {
 
 void MainWindow::OnDestroy() {
     QObject::disconnect(m_focusConnection);
+    SavePlacement();
     m_sendSource.Stop(kSendStopWaitMs);
-    SaveNotesIfChanged();
+    SaveNotesIfChanged(NotesFailure::kQuiet);
     ForgetDictation();
     m_transport->Stop();
     m_transport->Detach();
@@ -165,6 +196,8 @@ void MainWindow::OnCommand(int id, int code) {
             return;
         case kCmdUserSettings:
             if (m_hooks.runUserSettings) m_hooks.runUserSettings(Window());
+            // A user without a name may have been given one.
+            if (Window()) ShowLoggedOn();
             return;
         case kCmdHardwareSettings:
             if (m_hooks.runHardwareSettings) m_hooks.runHardwareSettings(Window());
@@ -203,6 +236,7 @@ intptr_t MainWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
                 m_closeRetry.start(kCloseRetryMs);
                 return 1;
             }
+            if (!MayCloseWithNotes()) return 1;
             DestroyWindow();
             return 1;
         case ui::kCommandMessage:
@@ -249,7 +283,7 @@ void MainWindow::OnTimer(int id) {
             if (Window()) SetTimer(kInfoTimerId, kInfoNextMs);
             break;
         case kNotesTimerId:
-            SaveNotesIfChanged();
+            SaveNotesIfChanged(NotesFailure::kTellOnce);
             if (m_currentNumber != 0) RefreshRow(CurrentInfoFile());
             break;
         default:
@@ -289,8 +323,14 @@ void MainWindow::ShowPopupMenu(const ui::MenuTemplate& menu, QPoint globalPositi
 }
 
 void MainWindow::OpenWebAddress(std::string_view address) {
-    QDesktopServices::openUrl(
-        QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))));
+    const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));
+    OpenWithDesktop(url, [window = QPointer<QWidget>(Window()), text = std::string(address)] {
+        ui::ShowMessageBox(window,
+                           "The web page could not be opened: no web browser could be "
+                           "started.\n\nIts address is " +
+                               text + ".",
+                           "Internet Resources", ui::kMbOk | ui::kMbIconExclamation);
+    });
 }
 
 void MainWindow::SetUpTooltips() {

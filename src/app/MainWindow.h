@@ -89,9 +89,15 @@ class MainWindow : public ui::LModelessDialog, private control::TransportView {
     // Makes the selected row's dictation current (or none): notes, length, images, enabling.
     // Selecting the dictation that is already current changes nothing, so playback goes on.
     void LoadSelection();
+    // How a notes save that fails is told to the author.
+    enum class NotesFailure {
+        kTell,      // a message each time
+        kTellOnce,  // a message unless one was shown since the last save that worked (autosave)
+        kQuiet,     // no message (the window is going; the author was asked before)
+    };
     // Writes the notes editor's text when a dictation is current and the text was modified;
-    // true when it was written.
-    bool SaveNotesIfChanged();
+    // true when it was written. A save that fails keeps the modified mark and says why.
+    bool SaveNotesIfChanged(NotesFailure failure = NotesFailure::kTell);
     // Starts the in-place edit of the selected row's name.
     void StartRename();
 
@@ -151,7 +157,7 @@ class MainWindow : public ui::LModelessDialog, private control::TransportView {
     void ShowSpeed(int speed) override;
     void ShowLevels(const audio::LevelRecord& levels) override;
     void ShowWindButton(control::WindDirection direction, bool down) override;
-    void ShowFault(control::TransportFault fault) override;
+    void ShowFault(control::TransportFault fault, int error) override;
     void RecordingEnded() override;
     audio::InsertResult InsertRecording(const std::string& dictation, const std::string& recording,
                                         int64_t insertTicks, const std::string& tail) override;
@@ -166,6 +172,13 @@ class MainWindow : public ui::LModelessDialog, private control::TransportView {
     bool OnDictationCommand(int id);
     // True when the current user has Typist Recipients; otherwise tells the author so.
     bool RecipientsSetUp();
+    // Tells the author that `what` could not be done and why: the errno `error` of a file in
+    // `folder` (store::StorageErrorText).
+    void ShowStorageFailure(const std::string& what, int error, const char* title,
+                            std::string_view folder = "dictation folder");
+    // Before the window closes: notes that cannot be saved make the author choose between
+    // staying and losing them. True when the window may close.
+    bool MayCloseWithNotes();
     // The keyboard map for a key message meant for `target`; true when the key was handled.
     bool OnKey(QWidget* target, uint32_t message, uint32_t key, bool repeat);
     // Lets go of the control commands that held keys pressed, when the keys' releases will go
@@ -188,6 +201,9 @@ class MainWindow : public ui::LModelessDialog, private control::TransportView {
     // Greys the menu items and buttons of windows the program has not wired up.
     void EnableWiredWindows();
     void ConnectInfoLineMenu();
+    // The window's size and place as the author left them last time, kept per account.
+    void RestorePlacement();
+    void SavePlacement();
     std::string CurrentInfoFile() const;
     // Forgets the current dictation (it was sent, deleted or belongs to another user).
     void ForgetDictation();
@@ -206,6 +222,8 @@ class MainWindow : public ui::LModelessDialog, private control::TransportView {
     // Tries a close again that had to wait for an inner loop to end.
     QTimer m_closeRetry;
     int m_infoIndex = 0;
+    // A failed notes save was reported since the last one that worked.
+    bool m_notesFailureShown = false;
     // Set while the program itself changes the list's rows, whose selection notifications
     // must not load another dictation.
     bool m_listQuiet = false;

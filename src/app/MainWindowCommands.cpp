@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AudioFileChooser.h"
 #include "app/LoadFileJob.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
@@ -148,12 +149,11 @@ std::vector<std::string> MainWindow::ChooseAudioFiles(const std::string& title,
                                                       const std::string& folder) {
     // The chooser's keys are its own, not the main window's transport keys.
     const ui::MessageLoopFrame frame;
-    // Both cases of the extensions, since file names here are case-sensitive.
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        Window(), QString::fromStdString(title), QString::fromStdString(folder),
-        "Wave or MP3 Files (*.wav *.mp3 *.WAV *.MP3 *.Wav *.Mp3)");
+    QFileDialog chooser(Window());
+    SetUpAudioFileChooser(chooser, QString::fromStdString(title), QString::fromStdString(folder));
     std::vector<std::string> files;
-    for (const QString& file : chosen) files.push_back(file.toStdString());
+    if (chooser.exec() != QDialog::Accepted) return files;
+    for (const QString& file : chooser.selectedFiles()) files.push_back(file.toStdString());
     return files;
 }
 
@@ -206,7 +206,12 @@ void MainWindow::DeleteCurrent() {
         ui::ShowMessageBox(Window(), "Are you sure you want to delete this dictation?",
                            "Confirm Delete", ui::kMbYesNo | ui::kMbIconExclamation);
     if (answer == ui::kResultNo) return;
-    store::DeleteDictation(m_installation.user, m_currentNumber);
+    int error = 0;
+    if (!store::DeleteDictation(m_installation.user, m_currentNumber, &error)) {
+        ShowStorageFailure("The dictation could not be deleted.", error, "Delete Dictation");
+        // What is left of it stays listed and current.
+        if (std::filesystem::exists(CurrentInfoFile())) return;
+    }
     ForgetDictation();
     RefillList();
 }
@@ -219,10 +224,16 @@ void MainWindow::SetSelectedPriority(std::string_view priority) {
     for (int row = 0; row < list->topLevelItemCount(); ++row)
         if (list->topLevelItem(row)->isSelected())
             numbers.push_back(static_cast<int32_t>(ListRowData(kDictationListId, row)));
+    int error = 0;
+    bool failed = false;
     for (const int32_t number : numbers) {
-        if (!store::SetPriority(m_installation.user, number, priority)) continue;
+        if (!store::SetPriority(m_installation.user, number, priority, &error)) {
+            failed = true;
+            continue;
+        }
         RefreshRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
     }
+    if (failed) ShowStorageFailure("The priority could not be changed.", error, "Set Priority");
 }
 
 uint32_t MainWindow::TickCount() const {

@@ -24,10 +24,15 @@
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
+#include "store/StorageError.h"
+#include "ui/DialogHost.h"
+#include "ui/ModalDialogs.h"
 #include "ui/NotifyHeader.h"
 
 namespace app {
 namespace {
+
+constexpr const char* kNotesFailureTitle = "Dictation Notes";
 
 // Whether the in-place editor of a row's name is open (the list allows one at a time).
 bool RenameEditorOpen(const QTreeWidget& list) {
@@ -139,6 +144,7 @@ void MainWindow::LoadSelection() {
     // The row left behind shows its saved notes at once rather than after the next refill.
     if (SaveNotesIfChanged()) RefreshRow(CurrentInfoFile());
     m_currentNumber = number;
+    m_notesFailureShown = false;
     SetNotesText(row < 0 ? std::string() : store::LoadNotes(m_installation.user, number));
     // A recording cut short by a crash is read by its frames, not its header's claim.
     if (row >= 0) audio::RepairWaveLength(path);
@@ -150,16 +156,49 @@ void MainWindow::LoadSelection() {
     if (row >= 0 && wasPlaying) m_transport->Play(true);
 }
 
-bool MainWindow::SaveNotesIfChanged() {
+bool MainWindow::SaveNotesIfChanged(NotesFailure failure) {
     auto* editor = qobject_cast<QPlainTextEdit*>(Control(kNotesEditId));
     if (m_currentNumber == 0 || !editor || !editor->document()->isModified()) return false;
     // A notes file that could not be written keeps the modified mark, so the next save tries
     // again; one that was written is up to date until the author types again.
-    if (!store::SaveNotes(m_installation.user, m_currentNumber,
-                          editor->toPlainText().toStdString()))
+    int error = 0;
+    if (store::SaveNotes(m_installation.user, m_currentNumber, editor->toPlainText().toStdString(),
+                         &error)) {
+        editor->document()->setModified(false);
+        m_notesFailureShown = false;
+        return true;
+    }
+    if (failure == NotesFailure::kQuiet ||
+        (failure == NotesFailure::kTellOnce && m_notesFailureShown))
         return false;
-    editor->document()->setModified(false);
-    return true;
+    m_notesFailureShown = true;
+    ShowStorageFailure("The notes of this dictation could not be saved.", error,
+                       kNotesFailureTitle);
+    return false;
+}
+
+bool MainWindow::MayCloseWithNotes() {
+    auto* editor = qobject_cast<QPlainTextEdit*>(Control(kNotesEditId));
+    if (m_currentNumber == 0 || !editor || !editor->document()->isModified()) return true;
+    int error = 0;
+    if (store::SaveNotes(m_installation.user, m_currentNumber, editor->toPlainText().toStdString(),
+                         &error)) {
+        editor->document()->setModified(false);
+        return true;
+    }
+    const int answer = ui::ShowMessageBox(
+        Window(),
+        "The notes of this dictation could not be saved.\n\n" + store::StorageErrorText(error) +
+            "\n\nClose Orvane all the same? The notes typed since they were last saved will be "
+            "lost.",
+        kNotesFailureTitle, ui::kMbYesNo | ui::kMbIconExclamation);
+    return answer == ui::kResultYes;
+}
+
+void MainWindow::ShowStorageFailure(const std::string& what, int error, const char* title,
+                                    std::string_view folder) {
+    ui::ShowMessageBox(Window(), what + "\n\n" + store::StorageErrorText(error, folder), title,
+                       ui::kMbOk | ui::kMbIconExclamation);
 }
 
 void MainWindow::SetNotesText(const std::string& text) {
@@ -203,7 +242,11 @@ intptr_t MainWindow::OnListNotify(const ui::ListViewNotify& notify) {
 void MainWindow::RenameRow(int row, const std::string& name) {
     const auto number = static_cast<int32_t>(ListRowData(kDictationListId, row));
     if (number <= 0) return;
-    if (!store::RenameDictation(m_installation.user, number, name)) return;
+    int error = 0;
+    if (!store::RenameDictation(m_installation.user, number, name, &error)) {
+        ShowStorageFailure("The dictation could not be renamed.", error, "Rename Dictation");
+        return;
+    }
     // The editor is still open while its text is committed; the row takes its new place.
     m_committingRename = true;
     RefreshRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);

@@ -2,6 +2,7 @@
 // drive the TransportController and show what it reports.
 #include <QAbstractButton>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWidget>
@@ -22,6 +23,8 @@
 #include "store/DictationFiles.h"
 #include "store/DictationRecord.h"
 #include "store/Installation.h"
+#include "store/StorageError.h"
+#include "ui/DialogFont.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogMessages.h"
 #include "ui/LDBDisplay.h"
@@ -30,6 +33,8 @@
 
 namespace app {
 namespace {
+
+constexpr const char* kRecorderErrorTitle = "Sound Recorder Error";
 
 // The name of a dictation made from a recording that could not be inserted.
 constexpr std::string_view kUnplacedRecordingName = "Recording not inserted";
@@ -150,11 +155,14 @@ void MainWindow::OnPositionBar(int code, int value) {
 }
 
 void MainWindow::SetUpPositionDisplay() {
-    if (QWidget* text = Control(kPositionTextId)) {
+    if (auto* text = qobject_cast<QLabel*>(Control(kPositionTextId))) {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(16);
         font.setWeight(QFont::Normal);
-        text->setFont(font);
+        // 16 pixels on a screen of 96 dots per inch, but never taller than the line it has:
+        // a clipped position cannot be read.
+        const int largest = (16 * text->logicalDpiY() + 48) / 96;
+        text->setFont(ui::FitFontToHeight(font, largest, text->contentsRect().height()));
+        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     if (auto* bar = qobject_cast<QScrollBar*>(Control(kPositionBarId))) bar->setRange(0, 100);
 }
@@ -221,7 +229,7 @@ void MainWindow::ShowWindButton(control::WindDirection direction, bool down) {
         button->setDown(down);
 }
 
-void MainWindow::ShowFault(control::TransportFault fault) {
+void MainWindow::ShowFault(control::TransportFault fault, int error) {
     switch (fault) {
         case control::TransportFault::kPlaybackWillNotStart:
             ui::ShowMessageBox(Window(), kPlaybackErrorText, kSoundDeviceErrorTitle,
@@ -231,11 +239,20 @@ void MainWindow::ShowFault(control::TransportFault fault) {
             ui::ShowMessageBox(Window(), kRecordErrorText, kSoundDeviceErrorTitle,
                                ui::kMbOk | ui::kMbIconExclamation);
             return;
-        case control::TransportFault::kDiskFull:
+        case control::TransportFault::kCannotStoreRecording:
+            ShowStorageFailure("Nothing can be recorded into this dictation.", error,
+                               kRecorderErrorTitle);
+            return;
+        case control::TransportFault::kNoTemporaryFile:
+            ShowStorageFailure("Nothing can be recorded for inserting into this dictation.", error,
+                               kRecorderErrorTitle, "temporary folder");
+            return;
+        case control::TransportFault::kWriteFailed:
             ui::ShowMessageBox(Window(),
-                               "The recording could not be written to the disk. The disk may be "
-                               "full.\n\nWhat was recorded up to then has been kept.",
-                               "Sound Recorder Error", ui::kMbOk | ui::kMbIconExclamation);
+                               "The recording could not be written to the disk.\n\n" +
+                                   store::StorageErrorText(error) +
+                                   "\n\nWhat was recorded up to then has been kept.",
+                               kRecorderErrorTitle, ui::kMbOk | ui::kMbIconExclamation);
             return;
         case control::TransportFault::kInputGaveUp:
             ui::ShowMessageBox(Window(),

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/ProfileFile.h"
+#include "store/StorageError.h"
 #include "store/Users.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogTemplate.h"
@@ -82,13 +84,15 @@ bool NewUserDialog::OnOK() {
             Refuse(kEmailTooShortText, kEmailId);
             return false;
         case store::CreateUserResult::kCannotWrite:
-            Refuse(kCannotWriteText, kNameId);
+            Refuse(std::string(kCannotWriteText) + "\n\n" +
+                       store::StorageErrorText(platform::profile::LastWriteError(), "data folder"),
+                   kNameId);
             return false;
     }
     return false;
 }
 
-void NewUserDialog::Refuse(const char* text, int focusId) {
+void NewUserDialog::Refuse(const std::string& text, int focusId) {
     ui::ShowMessageBox(Window(), text, kTitle, ui::kMbOk | ui::kMbIconExclamation);
     if (QWidget* field = Control(focusId)) field->setFocus();
 }

@@ -30,8 +30,8 @@ class NewUserDialog final : public ui::LDialog {
         "The name is too short. Please enter a name of at least 2 characters.";
     static constexpr const char* kEmailTooShortText =
         "The e-mail address is too short. Please enter an address of at least 3 characters.";
-    static constexpr const char* kCannotWriteText =
-        "The new user could not be saved. Please check that the data folder can be written.";
+    // Followed by the cause (a read-only data folder, a full disk).
+    static constexpr const char* kCannotWriteText = "The new user could not be saved.";
 
     explicit NewUserDialog(store::Installation& installation);
 
@@ -41,7 +41,7 @@ class NewUserDialog final : public ui::LDialog {
     bool OnOK() override;
 
   private:
-    void Refuse(const char* text, int focusId);
+    void Refuse(const std::string& text, int focusId);
 
     store::Installation& m_installation;
 };

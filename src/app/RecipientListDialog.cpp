@@ -151,7 +151,7 @@ void RecipientListDialog::DeleteRecipient(int32_t index) {
 }
 
 void RecipientListDialog::OnHelp() {
-    OpenHelpTopic(kHelpRecipientList);
+    OpenHelpTopic(kHelpRecipientList, Window());
 }
 
 }  // namespace app

@@ -259,7 +259,7 @@ bool RecipientPropertiesDialog::OnOK() {
 }
 
 void RecipientPropertiesDialog::OnHelp() {
-    OpenHelpTopic(kHelpRecipientProperties);
+    OpenHelpTopic(kHelpRecipientProperties, Window());
 }
 
 }  // namespace app

@@ -1,13 +1,18 @@
 #include "app/UserSettingsDialog.h"
 
+#include <QLineEdit>
+#include <QString>
+
 #include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/NewUserDialog.h"
 #include "platform/ProfileFile.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
+#include "store/StorageError.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ModalDialogs.h"
@@ -36,6 +41,9 @@ constexpr std::array<DetailField, 10> kFields{{
     {UserSettingsDialog::kAddress1Id + 2, keys::kAddress3, true},
     {UserSettingsDialog::kAddress1Id + 3, keys::kAddress4, true},
 }};
+
+// As for new users.
+constexpr size_t kMinimumNameLength = 2;
 
 constexpr int kRowHeight = 16;
 constexpr int kFirstRow = 7;
@@ -92,12 +100,26 @@ const ui::DialogTemplate& UserSettingsDialog::Template() {
 void UserSettingsDialog::OnInitDialog() {
     for (const DetailField& field : kFields)
         SetControlText(field.id, store::ReadText(m_installation.user.userFile, field.key));
+    // A user without a name may be given one, once.
+    m_naming = store::ReadText(m_installation.user.userFile, keys::kName).empty();
+    if (auto* name = qobject_cast<QLineEdit*>(Control(kNameId))) name->setReadOnly(!m_naming);
 }
 
 bool UserSettingsDialog::OnOK() {
     std::vector<std::pair<store::TextKey, std::string>> values;
     for (const DetailField& field : kFields)
         if (field.editable) values.emplace_back(field.key, GetControlText(field.id));
+    if (m_naming) {
+        const std::string name =
+            QString::fromStdString(GetControlText(kNameId)).trimmed().toStdString();
+        if (!name.empty() && name.size() < kMinimumNameLength) {
+            ui::ShowMessageBox(Window(), NewUserDialog::kNameTooShortText, "User Settings",
+                               ui::kMbOk | ui::kMbIconExclamation);
+            if (QWidget* field = Control(kNameId)) field->setFocus();
+            return false;
+        }
+        if (!name.empty()) values.emplace_back(keys::kName, name);
+    }
     // One replace of the file: either every detail is stored or none is.
     const bool written = platform::profile::Edit(m_installation.user.userFile,
                                                  [&values](platform::ProfileDocument& document) {
@@ -106,8 +128,11 @@ bool UserSettingsDialog::OnOK() {
                                                      return true;
                                                  });
     if (written) return true;
-    ui::ShowMessageBox(Window(), kCannotWriteText, "User Settings",
-                       ui::kMbOk | ui::kMbIconExclamation);
+    ui::ShowMessageBox(
+        Window(),
+        std::string(kCannotWriteText) + "\n\n" +
+            store::StorageErrorText(platform::profile::LastWriteError(), "user's folder"),
+        "User Settings", ui::kMbOk | ui::kMbIconExclamation);
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "app/LogOnDialog.h"
 #include "app/MainWindow.h"
 #include "app/RecipientListDialog.h"
+#include "app/ResourceIds.h"
 #include "app/SendWorkerSource.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRole.h"
@@ -40,6 +41,7 @@
 #include "ui/DispatcherBridge.h"
 #include "ui/LDBEdit.h"
 #include "ui/ModalDialogs.h"
+#include "ui/ResourceImages.h"
 
 namespace {
 
@@ -90,7 +92,7 @@ app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun,
         return dialog.Run(owner);
     };
     hooks.runAbout = [](QWidget* owner) { app::AboutDialog().Run(owner); };
-    hooks.openHelpContents = [](QWidget*) { app::OpenHelpTopic(app::kHelpContents); };
+    hooks.openHelpContents = [](QWidget* owner) { app::OpenHelpTopic(app::kHelpContents, owner); };
     hooks.showSplash = [](QWidget* owner) {
         new app::LSplashScreen(owner);
     };  // closes and deletes itself
@@ -169,6 +171,10 @@ int main(int argc, char** argv) {
     platform::RaiseProcessPriority();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Orvane");
+    // The desktop finds the program's entry (com.brellum.Orvane.desktop) and icon from its
+    // windows.
+    QGuiApplication::setDesktopFileName("com.brellum.Orvane");
+    QApplication::setWindowIcon(ui::LoadIconSet(app::kProgramIconId));
 
     const std::string programFile = platform::RunningProgramFile(argv[0]);
     const bool withArgument = argc > 1;

@@ -1,6 +1,7 @@
 #include "control/TransportController.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <memory>
@@ -117,7 +118,7 @@ bool TransportController::StartPlayer(audio::AudioSourcePtr source) {
     m_playRate = source->SampleRate();
     m_playFrames = source->GetLength();
     if (m_player.Start(std::move(source))) return true;
-    m_view.ShowFault(TransportFault::kPlaybackWillNotStart);
+    m_view.ShowFault(TransportFault::kPlaybackWillNotStart, 0);
     return false;
 }
 
@@ -167,7 +168,10 @@ void TransportController::Record() {
     audio::AudioSinkPtr sink;
     if (m_insertMode) {
         sink = CreateInsertSink(settingRate);
-        if (!sink) return;
+        if (!sink) {
+            m_view.ShowFault(TransportFault::kNoTemporaryFile, errno);
+            return;
+        }
     } else if (m_position < kReplaceBelowTicks) {
         sink = audio::CreateWaveSink(m_dictation, settingRate, 0, kRecordBits, kRecordChannels);
     } else {
@@ -183,13 +187,29 @@ void TransportController::Record() {
         const int64_t keepFrames = audio::TicksToFrames(m_position, rate);
         sink = audio::CreateWaveSink(m_dictation, rate, keepFrames, kRecordBits, kRecordChannels);
     }
+    // A file that cannot be written is the folder's or the disk's fault, not the sound card's.
+    if (sink && !sink->IsValid() && sink->Error() != 0) {
+        const bool insert = !m_insertRecording.empty();
+        DropInsertRecording();
+        m_view.ShowFault(
+            insert ? TransportFault::kNoTemporaryFile : TransportFault::kCannotStoreRecording,
+            sink->Error());
+        return;
+    }
     const int threshold = store::ReadLevel(settings, store::settings_ini::kVoiceActivate);
+    m_recordSink = sink;
     if (m_recorder.Start(std::move(sink), audio::SoundRecorder::kHangTicks, threshold,
                          audio::SoundRecorder::kMaximumTicks))
         return;
+    m_recordSink.reset();
     // Nothing was recorded, so there is nothing to insert.
+    DropInsertRecording();
+    m_view.ShowFault(TransportFault::kRecordingWillNotStart, 0);
+}
+
+void TransportController::DropInsertRecording() {
     if (!m_insertRecording.empty()) RemoveFile(std::exchange(m_insertRecording, std::string()));
-    m_view.ShowFault(TransportFault::kRecordingWillNotStart);
+    m_insertDictation.clear();
 }
 
 audio::AudioSinkPtr TransportController::CreateInsertSink(uint32_t sampleRate) {
@@ -442,8 +462,11 @@ void TransportController::Stopped(uint32_t cookie) {
 }
 
 void TransportController::RecorderStopped() {
-    if (m_recorder.StoppedByWriteFailure()) m_view.ShowFault(TransportFault::kDiskFull);
-    if (m_recorder.StoppedByDeviceFailure()) m_view.ShowFault(TransportFault::kInputGaveUp);
+    const int writeError = m_recordSink ? m_recordSink->Error() : 0;
+    m_recordSink.reset();
+    if (m_recorder.StoppedByWriteFailure())
+        m_view.ShowFault(TransportFault::kWriteFailed, writeError);
+    if (m_recorder.StoppedByDeviceFailure()) m_view.ShowFault(TransportFault::kInputGaveUp, 0);
     FinishInsertRecording();
     // Overwriting cuts off what followed and inserting adds to it, so the length is read
     // again rather than grown.

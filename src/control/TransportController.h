@@ -134,8 +134,10 @@ class TransportController final : public audio::PlayerListener,
     // Plays the current dictation from `ticks` through a winding filter of these speeds.
     bool StartWinding(int64_t ticks, double startSpeed, double endSpeed);
     // A sink for an insert recording: a new temporary file, remembered with the insert
-    // position. nullptr when no temporary file can be had.
+    // position. nullptr when no temporary file can be had (errno tells why).
     audio::AudioSinkPtr CreateInsertSink(uint32_t sampleRate);
+    // Forgets an insert recording that never started and removes its file.
+    void DropInsertRecording();
     // Once the recorder has stopped: splices the insert recording into its dictation and
     // removes the temporary files. Nothing without an insert recording.
     void FinishInsertRecording();
@@ -163,6 +165,8 @@ class TransportController final : public audio::PlayerListener,
     std::string m_insertRecording;
     std::string m_insertDictation;
     int32_t m_insertPosition = 0;
+    // The sink of the running recording, kept to learn why a write failed.
+    audio::AudioSinkPtr m_recordSink;
     // Rate and length in frames of the stream the player was last started on.
     uint32_t m_playRate = 0;
     int32_t m_playFrames = 0;

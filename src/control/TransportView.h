@@ -14,11 +14,14 @@ enum class WindDirection : uint8_t { kRewind, kFastForward };
 // What the recorder is doing, as the window shows it on the Record button.
 enum class RecordState : uint8_t { kStopped, kWaitingForVoice, kRecording };
 
-// Faults of the sound devices and the disk that the author must be told about.
+// Faults of the sound devices and the disk that the author must be told about. Those of the
+// disk come with the errno that tells why (store::StorageErrorText).
 enum class TransportFault : uint8_t {
     kPlaybackWillNotStart,   // the output device would not open
     kRecordingWillNotStart,  // the input device would not open
-    kDiskFull,               // the recording could not be written; what was written is kept
+    kCannotStoreRecording,   // the dictation's sound file cannot be written; nothing changed
+    kNoTemporaryFile,        // no temporary file for an insert recording; nothing changed
+    kWriteFailed,            // the recording could not be written on; what was written is kept
     kInputGaveUp,            // the input device stopped delivering; what was recorded is kept
 };
 
@@ -42,7 +45,8 @@ class TransportView {
     virtual void ShowLevels(const audio::LevelRecord& levels) = 0;
     // A wind button held down, or let go, by a key, pedal or hot key.
     virtual void ShowWindButton(WindDirection direction, bool down) = 0;
-    virtual void ShowFault(TransportFault fault) = 0;
+    // `error` is the errno of a fault of the disk, 0 otherwise.
+    virtual void ShowFault(TransportFault fault, int error) = 0;
     // A recording into the current dictation has ended: its sound and length changed.
     virtual void RecordingEnded() = 0;
 

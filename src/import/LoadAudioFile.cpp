@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "audio/WaveFile.h"
@@ -13,6 +11,7 @@
 #include "store/DictationRecord.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
+#include "store/StorageError.h"
 
 namespace import {
 
@@ -60,24 +59,8 @@ std::string LoadFailureText(const LoadOutcome& outcome) {
         case LoadFailure::kNotWritten:
             break;
     }
-    switch (outcome.error) {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return "The disk is full.";
-        case EROFS:
-        case EACCES:
-        case EPERM:
-            return "The dictation folder is read-only.";
-        case ENOENT:
-        case ENOTDIR:
-            return "The dictation folder is missing.";
-        case 0:
-            return "The dictation could not be written.";
-        default:
-            return std::string("The dictation could not be written: ") +
-                   std::strerror(outcome.error) + ".";
-    }
+    if (outcome.error == 0) return "The dictation could not be written.";
+    return store::StorageErrorText(outcome.error);
 }
 
 LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user, const std::string& path,

@@ -10,6 +10,7 @@ namespace platform {
 // readable by this account only. Removed when the object goes away unless released.
 class TempFile {
   public:
+    // Nothing when no file can be made there (errno tells why).
     static std::optional<TempFile> Create(std::string_view prefix = "tmp");
 
     TempFile(TempFile&& other) noexcept;

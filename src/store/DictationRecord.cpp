@@ -51,6 +51,33 @@ bool CollectClaims(const std::string& folder, std::unordered_set<int32_t>& claim
     return errno == 0;
 }
 
+void Report(int* error, int value) {
+    if (error) *error = value;
+}
+
+// Removes a file; true when it is gone (or was never there).
+bool RemoveFile(const std::string& path, int* error) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    Report(error, errno);
+    return false;
+}
+
+// Why a file could not be written, in the words of a message.
+std::string WriteCause(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return "the disk is full";
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return "its folder is read-only";
+        default:
+            return error != 0 ? std::strerror(error) : "unknown error";
+    }
+}
+
 bool Fail(NumberProblem* problem, NumberProblem::Kind kind, NumberProblem::Place place, int error) {
     if (problem) *problem = NumberProblem{kind, place, error};
     return false;
@@ -86,7 +113,8 @@ std::string DescribeNumberProblem(const NumberProblem& problem) {
                    ").\n\nOrvane must see the dictations in it to give a new one a number of "
                    "its own.";
         case NumberProblem::kNotStored:
-            return PlaceName(problem.place) + " cannot be written (" + cause + ").";
+            return PlaceName(problem.place) + " cannot be written (" + WriteCause(problem.error) +
+                   ").";
     }
     return {};
 }
@@ -146,22 +174,28 @@ int32_t CreateDictation(const CurrentUserRecord& user, NumberProblem* problem) {
     return 0;
 }
 
-bool RenameDictation(const CurrentUserRecord& user, int32_t number, std::string_view name) {
+bool RenameDictation(const CurrentUserRecord& user, int32_t number, std::string_view name,
+                     int* error) {
     const std::string info = DictationPathsIn(user.currentFolder, number).info;
-    return WriteText(info, info_dat::kSection, info_dat::kName, name);
+    if (WriteText(info, info_dat::kSection, info_dat::kName, name)) return true;
+    Report(error, platform::profile::LastWriteError());
+    return false;
 }
 
-bool SetPriority(const CurrentUserRecord& user, int32_t number, std::string_view priority) {
+bool SetPriority(const CurrentUserRecord& user, int32_t number, std::string_view priority,
+                 int* error) {
     const std::string info = DictationPathsIn(user.currentFolder, number).info;
-    return WriteText(info, info_dat::kSection, info_dat::kPriority, priority);
+    if (WriteText(info, info_dat::kSection, info_dat::kPriority, priority)) return true;
+    Report(error, platform::profile::LastWriteError());
+    return false;
 }
 
-void DeleteDictation(const CurrentUserRecord& user, int32_t number) {
+bool DeleteDictation(const CurrentUserRecord& user, int32_t number, int* error) {
     const DictationPaths paths = DictationPathsIn(user.currentFolder, number);
-    ::unlink(paths.audio.c_str());
-    ::unlink(paths.info.c_str());
-    ::unlink(paths.notes.c_str());
+    const bool gone = RemoveFile(paths.audio, error) && RemoveFile(paths.notes, error) &&
+                      RemoveFile(paths.info, error);
     platform::profile::Flush(paths.info);
+    return gone;
 }
 
 std::string LoadNotes(const CurrentUserRecord& user, int32_t number) {
@@ -180,11 +214,13 @@ std::string LoadNotes(const CurrentUserRecord& user, int32_t number) {
     return text;
 }
 
-bool SaveNotes(const CurrentUserRecord& user, int32_t number, std::string_view text) {
+bool SaveNotes(const CurrentUserRecord& user, int32_t number, std::string_view text, int* error) {
     std::string content(text);
     content.push_back('\0');
-    return platform::ReplaceFileContents(DictationPathsIn(user.currentFolder, number).notes,
-                                         content);
+    if (platform::ReplaceFileContents(DictationPathsIn(user.currentFolder, number).notes, content))
+        return true;
+    Report(error, errno);
+    return false;
 }
 
 }  // namespace store

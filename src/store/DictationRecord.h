@@ -8,7 +8,9 @@
 #include "store/Installation.h"
 
 // The store operations behind the dictation commands. They work in the given user's folders
-// and run on the main thread.
+// and run on the main thread. Rename, priority, delete and notes take an optional `error`,
+// which receives the errno of a failure (ENOSPC, EROFS, ...; 0 when the cause is unknown) for
+// the author's message (StorageErrorText); it is left alone on success.
 namespace store {
 
 // Dictation numbers are 1 … this (the counter then holds the next one).
@@ -47,16 +49,20 @@ int32_t PeekDictationNumber(const CurrentUserRecord& user, NumberProblem* proble
 int32_t TakeDictationNumber(const CurrentUserRecord& user, NumberProblem* problem = nullptr);
 
 [[nodiscard]] bool RenameDictation(const CurrentUserRecord& user, int32_t number,
-                                   std::string_view name);
+                                   std::string_view name, int* error = nullptr);
 // `priority` is one of kPriorityHigh, kPriorityNormal, kPriorityLow.
 [[nodiscard]] bool SetPriority(const CurrentUserRecord& user, int32_t number,
-                               std::string_view priority);
-// Deletes the audio, info and notes files; missing ones are fine.
-void DeleteDictation(const CurrentUserRecord& user, int32_t number);
+                               std::string_view priority, int* error = nullptr);
+// Deletes the audio, info and notes files; missing ones are fine. False when a file is still
+// there: the folder would not let it go. The info file goes last, so a dictation that could
+// not be deleted whole stays listed.
+[[nodiscard]] bool DeleteDictation(const CurrentUserRecord& user, int32_t number,
+                                   int* error = nullptr);
 
 // The notes up to their terminating zero byte; empty when there is no readable notes file.
 std::string LoadNotes(const CurrentUserRecord& user, int32_t number);
 // Replaces the notes file atomically with the text and one zero byte.
-[[nodiscard]] bool SaveNotes(const CurrentUserRecord& user, int32_t number, std::string_view text);
+[[nodiscard]] bool SaveNotes(const CurrentUserRecord& user, int32_t number, std::string_view text,
+                             int* error = nullptr);
 
 }  // namespace store

@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
+#include "platform/UserAccount.h"
 #include "platform/XdgPaths.h"
+#include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
 #include "store/Users.h"
 
@@ -73,7 +76,17 @@ Installation OpenInstallation(platform::Registry registry) {
     Installation installation{FindDataFolder(registry), {}, std::move(registry), {}};
     installation.settingsFile = installation.dataFolder + "settings.ini";
     SelectUser(installation, GetCurrentUser(installation.settingsFile, installation.registry));
+    const std::string userFolder =
+        std::filesystem::path(installation.user.userFile).parent_path().string();
+    std::error_code ec;
+    const bool newUser = !std::filesystem::exists(userFolder, ec);
     CreateUserFolders(installation.user);
+    // A new installation's first user is the person whose account this is, so that the program
+    // greets them by name; other users are named by whoever creates them.
+    const std::vector<uint32_t> users = ReadUserList(installation.settingsFile);
+    const uint32_t firstUser = users.empty() ? 0 : users.front();
+    if (newUser && firstUser == installation.user.number)
+        static_cast<void>(NameNewUser(installation.user, platform::AccountFullName()));
     return installation;
 }
 

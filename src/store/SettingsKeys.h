@@ -102,6 +102,9 @@ inline constexpr std::string_view kDataFiles = "DataFiles";
 inline constexpr std::string_view kProgramFiles = "ProgramFiles";
 inline constexpr std::string_view kCurrentVersion = "Software\\Brellum\\Orvane\\CurrentVersion";
 inline constexpr std::string_view kCurrentUser = "CurrentUser";
+// Where the account's main window was and how large (account scope, kCurrentVersion): the
+// window system's own description of it, as text.
+inline constexpr std::string_view kWindowPlacement = "WindowPlacement";
 }  // namespace registry_keys
 
 }  // namespace store

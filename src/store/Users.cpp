@@ -1,6 +1,7 @@
 #include "store/Users.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/ProfileFile.h"
 #include "store/ProfileValues.h"
@@ -87,6 +88,32 @@ bool RemoveFromUserList(const std::string& settingsFile, int32_t index) {
         return true;
     });
     return written && removed;
+}
+
+bool NameNewUser(const CurrentUserRecord& user, std::string_view name) {
+    if (name.empty()) return false;
+    bool named = false;
+    const bool written =
+        platform::profile::Edit(user.userFile, [&](platform::ProfileDocument& doc) {
+            named = !doc.Get(user_dat::kName.section, user_dat::kName.key).has_value();
+            if (named) doc.Set(user_dat::kName.section, user_dat::kName.key, name);
+            return named;
+        });
+    return written && named;
+}
+
+bool ShowFirstUser(const Installation& installation) {
+    const std::vector<uint32_t> users = ReadUserList(installation.settingsFile);
+    if (users.size() <= 1) return true;
+    const CurrentUserRecord first = UserRecordFor(installation.dataFolder, users.front());
+    if (!ReadText(first.userFile, user_dat::kName).empty()) return true;
+    // Dictations waiting to be sent, or sent ones that may still be recovered.
+    for (const std::string& folder : {first.currentFolder, first.sentFolder}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".dat") return true;
+    }
+    return false;
 }
 
 CreateUserResult CreateUser(Installation& installation, std::string_view name,

@@ -27,6 +27,15 @@ std::vector<uint32_t> ReadUserList(const std::string& settingsFile);
 // user's folder and files stay on disk.
 [[nodiscard]] bool RemoveFromUserList(const std::string& settingsFile, int32_t index);
 
+// Gives a user that has no name yet (no "name" in its user.dat) the name; false when it has one
+// already, the name is empty or it could not be stored.
+[[nodiscard]] bool NameNewUser(const CurrentUserRecord& user, std::string_view name);
+
+// Whether the installation's first user (entry 0 of the list) is offered for logging on: while
+// it is the only entry, and after that as long as it has a name or dictations, so that nobody's
+// recordings disappear from view when a second user is created.
+bool ShowFirstUser(const Installation& installation);
+
 enum class CreateUserResult { kCreated, kNameTooShort, kEmailTooShort, kCannotWrite };
 
 // Creates the user's folders and user.dat with name and e-mail address, makes the user the

@@ -22,6 +22,7 @@
 #include "ui/ControlTemplate.h"
 #include "ui/DialogMessages.h"
 #include "ui/DialogWindow.h"
+#include "ui/ElidedLabel.h"
 #include "ui/ListViewLabelDelegate.h"
 #include "ui/NotifyHeader.h"
 #include "ui/ResourceImages.h"
@@ -40,10 +41,12 @@ Qt::Alignment HorizontalAlignment(uint32_t style) {
 }
 
 QWidget* CreateStatic(const ControlTemplate& control, DialogWindow& window, QWidget* parent) {
-    auto* label = new QLabel(Text(control), parent);
+    const bool elided = control.style & kEndEllipsis;
+    QLabel* label =
+        elided ? new ElidedLabel(Text(control), parent) : new QLabel(Text(control), parent);
     label->setAlignment(HorizontalAlignment(control.style) | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    label->setWordWrap(!elided);
     if (control.style & kNotify)
         new ControlMouseFilter(label, &window, control.id, ControlMouseFilter::Mode::kStaticClick);
     return label;

@@ -16,7 +16,8 @@ struct DialogRect {
 };
 
 enum class ControlKind {
-    kStatic,         // text; kAlignRight/kAlignCenter, kNotify (clicks send kButtonClicked)
+    kStatic,         // text; kAlignRight/kAlignCenter, kNotify (clicks send kButtonClicked),
+                     // kEndEllipsis
     kFrame,          // an empty sunken frame
     kGroupBox,       // a frame with a caption
     kIcon,           // icon resource `resource`, 32 × 32
@@ -54,6 +55,19 @@ enum ControlStyle : uint32_t {
     kSortAscending = 1u << 29,
     kHidden = 1u << 30,
     kDisabled = 1u << 31,
+    // Of statics: one line that ends in "…" where the text does not fit (the bit that list
+    // views use for kEditLabels).
+    kEndEllipsis = kEditLabels,
+};
+
+// How a control follows a resizable dialog (kDialogResizable): of the width and height the
+// dialog has gained over its template, the shares (0 … 1) by which the control moves right and
+// down and grows wider and taller. The default stays where the template puts it.
+struct ControlResize {
+    float moveX = 0;
+    float growX = 0;
+    float moveY = 0;
+    float growY = 0;
 };
 
 // One control of a dialog template. Controls are created in template order, which is also
@@ -66,6 +80,7 @@ struct ControlTemplate {
     uint32_t style = kNoStyle;
     int resource = 0;         // icon or bitmap resource of kIcon and kBitmap
     std::string className{};  // of kCustom
+    ControlResize resize{};
 };
 
 }  // namespace ui

@@ -2,7 +2,10 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -16,6 +19,18 @@ QFont DialogFont(const std::string& face, int points) {
         font.setStyleHint(QFont::SansSerif);
     }
     if (points > 0) font.setPointSize(points);
+    return font;
+}
+
+}  // namespace ui
+
+namespace ui {
+
+QFont FitFontToHeight(QFont font, int largestPixels, int height) {
+    constexpr int kSmallest = 6;
+    int pixels = std::max(largestPixels, kSmallest);
+    font.setPixelSize(pixels);
+    while (pixels > kSmallest && QFontMetrics(font).height() > height) font.setPixelSize(--pixels);
     return font;
 }
 

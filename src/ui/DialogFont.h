@@ -11,4 +11,8 @@ namespace ui {
 // Linux desktops do not have).
 QFont DialogFont(const std::string& face, int points);
 
+// `font` at the largest pixel size up to `largestPixels` whose lines are no taller than
+// `height` pixels (at least 6 pixels), so that a text fits the control it is shown in.
+QFont FitFontToHeight(QFont font, int largestPixels, int height);
+
 }  // namespace ui

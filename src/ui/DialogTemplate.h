@@ -14,6 +14,12 @@ enum DialogStyle : uint32_t {
     kDialogCentered = 1u << 0,  // centred on the screen instead of placed at (x, y)
     kDialogChild = 1u << 1,     // a page inside a property sheet: no frame, no caption
     kDialogMinimizeBox = 1u << 2,
+    // A program's main window as the desktop knows it (a normal window, not a dialog), with
+    // minimize and maximize boxes.
+    kDialogTopLevel = 1u << 3,
+    // The user may make it larger than the template (never smaller); controls follow their
+    // ControlTemplate::resize rule.
+    kDialogResizable = 1u << 4,
 };
 
 // A dialog as a small description: caption, client size and placement in dialog units,
@@ -28,6 +34,7 @@ struct DialogTemplate {
     uint32_t style = kDialogNoStyle;
     std::string fontFace = "Verdana";
     int fontPoints = 8;
+    int margin = 0;       // dialog units of room around the controls, on every side
     MenuTemplate menu{};  // empty: no menu bar
     std::vector<ControlTemplate> controls{};
 };

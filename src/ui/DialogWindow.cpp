@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -11,10 +12,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/x11/DesktopEntry.h"
 #include "ui/ControlFactory.h"
 #include "ui/DialogFont.h"
 #include "ui/DialogMessages.h"
@@ -27,10 +33,35 @@ namespace ui {
 namespace {
 
 Qt::WindowFlags PopupFlags(uint32_t style) {
+    if (style & kDialogTopLevel) {
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                Qt::WindowMinimizeButtonHint;
+        if (style & kDialogResizable) flags |= Qt::WindowMaximizeButtonHint;
+        return flags;
+    }
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style & kDialogMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
     return flags;
+}
+
+// Tells an X desktop which entry (NAME.desktop) the program's main window belongs to; other
+// desktops take it from the application itself.
+void NameDesktopEntry(QWidget& window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const QByteArray entry = QGuiApplication::desktopFileName().toUtf8();
+    if (!x11 || entry.isEmpty()) return;
+    static_cast<void>(PlatformSetDesktopEntry(
+        x11->connection(), static_cast<uint32_t>(window.winId()), entry.constData()));
+}
+
+bool Moves(const ControlResize& resize) {
+    return resize.moveX != 0 || resize.growX != 0 || resize.moveY != 0 || resize.growY != 0;
+}
+
+int Share(float share, int gained) {
+    return static_cast<int>(std::lround(share * static_cast<float>(gained)));
 }
 
 // A static's "&" marks the access key of the control that follows it in template order.
@@ -79,6 +110,7 @@ void DialogWindow::Build(const DialogTemplate& dialogTemplate, QWidget* owner) {
     if (m_kind == Kind::kPopup) {
         setWindowFlags(PopupFlags(dialogTemplate.style));
         setWindowTitle(QString::fromStdString(dialogTemplate.caption));
+        if (dialogTemplate.style & kDialogTopLevel) NameDesktopEntry(*this);
         if (owner) {
             // Owned, not parented: a Qt parent would be disabled and deleted along with its
             // owner behind the framework's back.
@@ -91,12 +123,47 @@ void DialogWindow::Build(const DialogTemplate& dialogTemplate, QWidget* owner) {
     m_units = DialogUnits::FromFont(font());
     if (!dialogTemplate.menu.empty()) BuildMenuBar(dialogTemplate.menu);
     m_client = new QWidget(this);
-    const int menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
-    const int width = m_units.ToPixelsX(dialogTemplate.rect.width);
-    const int height = m_units.ToPixelsY(dialogTemplate.rect.height);
-    if (m_menuBar) m_menuBar->setGeometry(0, 0, width, menuHeight);
-    m_client->setGeometry(0, menuHeight, width, height);
-    setFixedSize(width, height + menuHeight);
+    m_menuHeight = m_menuBar ? m_menuBar->sizeHint().height() : 0;
+    m_margins =
+        QSize(m_units.ToPixelsX(dialogTemplate.margin), m_units.ToPixelsY(dialogTemplate.margin));
+    m_templateClient = QSize(m_units.ToPixelsX(dialogTemplate.rect.width),
+                             m_units.ToPixelsY(dialogTemplate.rect.height));
+    m_resizable = m_kind == Kind::kPopup && (dialogTemplate.style & kDialogResizable);
+    const QSize smallest(m_templateClient.width() + 2 * m_margins.width(),
+                         m_templateClient.height() + 2 * m_margins.height() + m_menuHeight);
+    LayOut(smallest);
+    if (m_resizable) {
+        setMinimumSize(smallest);
+        resize(smallest);
+    } else {
+        setFixedSize(smallest);
+    }
+}
+
+void DialogWindow::LayOut(const QSize& size) {
+    if (m_menuBar) m_menuBar->setGeometry(0, 0, size.width(), m_menuHeight);
+    const int gainedX = std::max(0, size.width() - minimumWidth());
+    const int gainedY = std::max(0, size.height() - minimumHeight());
+    if (!m_resizable || minimumWidth() == 0) {
+        m_client->setGeometry(
+            QRect(QPoint(m_margins.width(), m_menuHeight + m_margins.height()), m_templateClient));
+        return;
+    }
+    m_client->setGeometry(m_margins.width(), m_menuHeight + m_margins.height(),
+                          m_templateClient.width() + gainedX, m_templateClient.height() + gainedY);
+    for (const FollowingControl& control : m_following) {
+        if (!control.widget) continue;
+        const QRect& base = control.templateGeometry;
+        control.widget->setGeometry(base.x() + Share(control.resize.moveX, gainedX),
+                                    base.y() + Share(control.resize.moveY, gainedY),
+                                    base.width() + Share(control.resize.growX, gainedX),
+                                    base.height() + Share(control.resize.growY, gainedY));
+    }
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_client) LayOut(size());
 }
 
 bool DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
@@ -116,6 +183,8 @@ bool DialogWindow::BuildControls(const DialogTemplate& dialogTemplate) {
         }
         if (control.id != kIdStatic && !m_controls.contains(control.id))
             m_controls[control.id] = widget;
+        if (m_resizable && Moves(control.resize))
+            m_following.push_back({widget, widget->geometry(), control.resize});
         if (control.kind == ControlKind::kPushButton && (control.style & kDefaultButton))
             m_defaultId = control.id;
     }
@@ -140,7 +209,10 @@ void DialogWindow::BuildMenuBar(const std::vector<MenuItem>& menu) {
 }
 
 void DialogWindow::AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items, bool remember) {
+    // Radio items that follow each other are one choice, drawn with radio marks.
+    QActionGroup* radioGroup = nullptr;
     for (const MenuItem& item : items) {
+        if (!(item.flags & kMenuRadio)) radioGroup = nullptr;
         if (item.flags & kMenuSeparator) {
             menu->addSeparator();
             continue;
@@ -150,6 +222,14 @@ void DialogWindow::AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items,
             continue;
         }
         QAction* action = menu->addAction(QString::fromStdString(item.text));
+        if (item.flags & kMenuRadio) {
+            if (!radioGroup) {
+                radioGroup = new QActionGroup(menu);
+                // The dialog may leave every item of the choice unmarked.
+                radioGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+            }
+            radioGroup->addAction(action);
+        }
         // Checking is the dialog's business (CheckMenuItem); a click only sends the command.
         action->setCheckable(item.flags & (kMenuChecked | kMenuRadio));
         action->setChecked(item.flags & kMenuChecked);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Dispatcher.h"
+#include "ui/ControlTemplate.h"
 #include "ui/DialogUnits.h"
 #include "ui/MenuTemplate.h"
 
@@ -86,6 +87,7 @@ class DialogWindow final : public QWidget, private platform::MessageEndpoint {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     DialogWindow(Kind kind, QWidget* parent);
@@ -98,13 +100,28 @@ class DialogWindow final : public QWidget, private platform::MessageEndpoint {
     // Popup menus live only while shown, so their items are not remembered by id.
     void AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items, bool remember);
     void Place(const DialogTemplate& dialogTemplate, QWidget* owner);
+    // Places the menu bar, the client area and the controls that follow a resize for a window
+    // of `size`.
+    void LayOut(const QSize& size);
     void TearDown();
+
+    // A control of a resizable window with where the template puts it and how it follows.
+    struct FollowingControl {
+        QPointer<QWidget> widget;
+        QRect templateGeometry;
+        ControlResize resize;
+    };
 
     Kind m_kind;
     DialogProcedure* m_procedure = nullptr;
     DialogUnits m_units{1, 1};
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
+    int m_menuHeight = 0;
+    QSize m_margins;         // pixels of room around the client area, each side
+    QSize m_templateClient;  // the client area the template describes, in pixels
+    bool m_resizable = false;
+    std::vector<FollowingControl> m_following;
     std::map<int, QPointer<QWidget>> m_controls;
     std::map<int, QAction*> m_menuActions;
     std::map<int, QTimer*> m_timers;

@@ -9,12 +9,25 @@ namespace {
 
 constexpr int kDataRole = Qt::UserRole;
 
+// A row of a list view, which sorts by text ignoring case ("apple" before "Brief"), as people
+// read a list; texts that differ only in case keep one order between them.
+class ListViewRow final : public QTreeWidgetItem {
+  public:
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const QString mine = text(column);
+        const QString theirs = other.text(column);
+        const int order = mine.compare(theirs, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : mine < theirs;
+    }
+};
+
 }  // namespace
 
 int AddListRow(QWidget* list, const std::vector<std::string>& texts, intptr_t data,
                const QIcon& icon) {
     if (auto* view = qobject_cast<QTreeWidget*>(list)) {
-        auto* item = new QTreeWidgetItem;
+        auto* item = new ListViewRow;
         for (size_t column = 0; column < texts.size(); ++column)
             item->setText(static_cast<int>(column), QString::fromStdString(texts[column]));
         item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));

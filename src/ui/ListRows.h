@@ -12,7 +12,8 @@ class QWidget;
 namespace ui {
 
 // Adds a row (one text per column; a list box takes the first) and returns its position. A
-// sorted list view puts it in its place at once. −1 when `list` is neither kind.
+// sorted list view puts it in its place at once, ordering texts without regard to case. −1
+// when `list` is neither kind.
 int AddListRow(QWidget* list, const std::vector<std::string>& texts, intptr_t data,
                const QIcon& icon);
 // 0 outside the rows.

@@ -1,6 +1,10 @@
 #include "ui/ListViewLabelDelegate.h"
 
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPersistentModelIndex>
+
+#include <memory>
 
 #include "ui/DialogMessages.h"
 #include "ui/DialogWindow.h"
@@ -34,16 +38,30 @@ void ListViewLabelDelegate::setModelData(QWidget* editor, QAbstractItemModel* mo
     m_committed = true;
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (!m_window || !line) return;
-    ListViewNotify notify;
-    notify.from = m_window->Control(m_id);
-    notify.id = m_id;
-    notify.code = kListEndLabelEdit;
-    notify.row = index.row();
-    notify.hasText = true;
-    notify.text = line->text().toStdString();
-    if (m_window->Send(kNotifyMessage, static_cast<uintptr_t>(m_id),
-                       reinterpret_cast<intptr_t>(&notify)) != 0)
-        QStyledItemDelegate::setModelData(editor, model, index);
+    // The dialog hears of the new text once the view has closed the editor: storing it may move
+    // or replace the row, which must not happen under an editor that is still being closed.
+    // That is right after the view's own handling of closeEditor (connected before this), or
+    // from the event loop when the view closed the editor without the signal.
+    const QPersistentModelIndex place(index);
+    const auto pending = std::make_shared<bool>(true);
+    auto* self = const_cast<ListViewLabelDelegate*>(this);
+    const auto deliver = [self, model, place, pending, row = index.row(), text = line->text()] {
+        if (!*pending || !self->m_window) return;
+        *pending = false;
+        ListViewNotify notify;
+        notify.from = self->m_window->Control(self->m_id);
+        notify.id = self->m_id;
+        notify.code = kListEndLabelEdit;
+        notify.row = place.isValid() ? place.row() : row;
+        notify.hasText = true;
+        notify.text = text.toStdString();
+        if (self->m_window->Send(kNotifyMessage, static_cast<uintptr_t>(self->m_id),
+                                 reinterpret_cast<intptr_t>(&notify)) != 0 &&
+            place.isValid())
+            model->setData(place, text, Qt::EditRole);
+    };
+    connect(self, &QAbstractItemDelegate::closeEditor, self, deliver, Qt::SingleShotConnection);
+    QMetaObject::invokeMethod(self, deliver, Qt::QueuedConnection);
 }
 
 void ListViewLabelDelegate::OnCloseEditor() {

@@ -9,9 +9,9 @@ class DialogWindow;
 
 // In-place editing of a list view's first column, decided by the dialog: starting an edit
 // sends kListBeginLabelEdit (a true result refuses it); ending it sends kListEndLabelEdit with
-// the text, or without one when the edit was cancelled (Escape). The row keeps the new text
-// only when the dialog returns true, so a dialog that stores the name elsewhere and refreshes
-// the row returns false.
+// the text once the editor has closed (from the event loop), or at once without one when the
+// edit was cancelled (Escape). The row keeps the new text only when the dialog returns true,
+// so a dialog that stores the name elsewhere and refreshes the row returns false.
 class ListViewLabelDelegate final : public QStyledItemDelegate {
     Q_OBJECT
   public:

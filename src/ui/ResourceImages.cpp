@@ -1,5 +1,7 @@
 #include "ui/ResourceImages.h"
 
+#include <QIcon>
+
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -54,6 +56,15 @@ QPixmap LoadBitmapResource(int id, const QSize& size) {
 
 QPixmap LoadIconResource(int id, const QSize& size) {
     return Load("icons", id, size);
+}
+
+QIcon LoadIconSet(int id) {
+    QIcon icon;
+    for (const int size : kIconSizes) {
+        const QPixmap pixmap = LoadIconResource(id, QSize(size, size));
+        if (!pixmap.isNull()) icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QString>
 
+class QIcon;
 class QSize;
 
 // The program's pictures by resource number: bitmaps (button images, the welcome picture) and
@@ -18,5 +19,10 @@ QString ImageResourceRoot();
 // such resource.
 QPixmap LoadBitmapResource(int id, const QSize& size);
 QPixmap LoadIconResource(int id, const QSize& size);
+
+// The sizes desktops ask a program's icon for, from a title bar's to a task switcher's.
+inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The icon drawn at each of those sizes; empty when there is no such resource.
+QIcon LoadIconSet(int id);
 
 }  // namespace ui

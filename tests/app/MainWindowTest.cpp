@@ -1,7 +1,10 @@
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +42,7 @@
 #include "support/TestFolder.h"
 #include "ui/DialogHost.h"
 #include "ui/DialogWindow.h"
+#include "ui/ElidedLabel.h"
 #include "ui/LDBDisplay.h"
 #include "ui/MessageLoopFrame.h"
 #include "ui/ModalDialogs.h"
@@ -167,6 +172,44 @@ TEST_F(MainWindowTest, EmptyCurrentFolderLeavesNothingCurrentButRecordUsable) {
     EXPECT_EQ(window->GetControlText(app::kLoggedOnId), "Logged on as [Ann Author]");
 }
 
+// A name longer than its line ends in an ellipsis there, and in the info line, instead of
+// being cut off; the line's text stays whole.
+TEST_F(MainWindowTest, ALongUserNameEndsInAnEllipsis) {
+    struct Case {
+        const char* label;
+        std::string name;
+        bool cut;
+    };
+    const Case cases[] = {{"short", "Ann Author", false},
+                          {"long", "Annabel " + std::string(120, 'x') + " Author", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(store::WriteText(installation.user.userFile, "user", "name", c.name));
+        Open();
+        window->Window()->show();
+        const std::string text = "Logged on as [" + c.name + "]";
+        EXPECT_EQ(window->GetControlText(app::kLoggedOnId), text);
+        for (const int id : {app::kLoggedOnId, app::kInfoLineId}) {
+            SCOPED_TRACE(id);
+            if (id == app::kInfoLineId) {
+                for (size_t i = 0; i <= app::kInfoTexts.size(); ++i)
+                    ASSERT_TRUE(window->ElapseTimer(app::kInfoTimerId));
+                ASSERT_EQ(window->GetControlText(id), c.name);
+            }
+            auto* label = qobject_cast<ui::ElidedLabel*>(window->Control(id));
+            ASSERT_NE(label, nullptr);
+            const QString shown = label->ShownText();
+            EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.cut) << shown.toStdString();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+            if (!c.cut) {
+                EXPECT_EQ(shown, label->text());
+            }
+        }
+        window->DestroyWindow();
+        window.reset();
+    }
+}
+
 TEST_F(MainWindowTest, OpensWithTheLastRowInNameOrderCurrent) {
     AddDictation("Charlie");
     const int32_t zulu = AddDictation("Zulu", "call the client back", 12000);  // 1.5 s
@@ -190,6 +233,20 @@ TEST_F(MainWindowTest, OpensWithTheLastRowInNameOrderCurrent) {
     EXPECT_EQ(send.startedMessage, 0x411u);
     EXPECT_EQ(send.startedWindow, window->Endpoint());
     EXPECT_EQ(send.startedQueueFile, installation.dataFolder + "bgsend.dat");
+}
+
+// Names sort as the author reads them, whatever their case; the same name in two cases keeps
+// one order.
+TEST_F(MainWindowTest, NamesSortIgnoringCase) {
+    for (const char* name : {"Brief to Smith", "apple notes", "Zebra", "brief to jones", "Apple"})
+        AddDictation(name);
+    Open();
+    EXPECT_EQ(ColumnTexts(0), (std::vector<std::string>{"Apple", "apple notes", "brief to jones",
+                                                        "Brief to Smith", "Zebra"}));
+    // A row added later takes its place by the same rule.
+    const int32_t later = AddDictation("aardvark");
+    window->AddRow(Paths(later).info);
+    EXPECT_EQ(ColumnTexts(0).front(), "aardvark");
 }
 
 TEST_F(MainWindowTest, SelectingWhilePlayingPlaysTheSelectedDictation) {
@@ -222,6 +279,76 @@ TEST_F(MainWindowTest, SelectingWhilePlayingPlaysTheSelectedDictation) {
         player.Close();
         window->DestroyWindow();
     }
+}
+
+// The main window is a normal window of the desktop that the author may make larger, never
+// smaller than its template: the list and the notes take the room, the controls keep to the
+// bottom and right edges, nothing touches the window's edge, and the next opening comes back at
+// the size the window was left at.
+TEST_F(MainWindowTest, TheWindowGrowsWithItsListAndNotesAndRemembersItsSize) {
+    AddDictation("One");
+    Open();
+    QWidget* frame = window->Window();
+    EXPECT_EQ(frame->windowType(), Qt::Window);
+    EXPECT_TRUE(frame->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    const QSize smallest = frame->minimumSize();
+    EXPECT_GT(frame->maximumWidth(), smallest.width());
+    EXPECT_EQ(frame->size(), smallest);
+    frame->show();
+    const auto place = [this, frame](int id) {
+        QWidget* control = window->Control(id);
+        return QRect(control->mapTo(frame, QPoint(0, 0)), control->size());
+    };
+    const QRect list = place(app::kDictationListId);
+    EXPECT_GT(list.left(), 0);
+    EXPECT_LT(list.right(), frame->width() - 1);
+    const QRect progress = place(app::kProgressBarId);
+    EXPECT_LT(progress.bottom(), frame->height() - 1);
+
+    const int ids[] = {app::kDictationListId, app::kNotesEditId,    app::kPlayButtonId,
+                       app::kPositionBarId,   app::kPositionTextId, app::kDockButtonId,
+                       app::kInfoLineId,      app::kProgressBarId,  app::kNewButtonId};
+    std::map<int, QRect> before;
+    for (const int id : ids) before[id] = place(id);
+    frame->resize(smallest + QSize(200, 100));
+    QCoreApplication::processEvents();
+    struct Change {
+        int id;
+        QRect moved;  // left, top, width and height gained
+    };
+    const Change changes[] = {
+        {app::kDictationListId, {0, 0, 200, 65}}, {app::kNotesEditId, {0, 65, 200, 35}},
+        {app::kPlayButtonId, {0, 100, 0, 0}},     {app::kPositionBarId, {0, 100, 200, 0}},
+        {app::kPositionTextId, {200, 100, 0, 0}}, {app::kDockButtonId, {200, 100, 0, 0}},
+        {app::kInfoLineId, {0, 100, 200, 0}},     {app::kProgressBarId, {200, 100, 0, 0}},
+        {app::kNewButtonId, {0, 0, 0, 0}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.id);
+        const QRect now = place(c.id);
+        const QRect& was = before[c.id];
+        EXPECT_EQ(now.left() - was.left(), c.moved.left());
+        EXPECT_EQ(now.top() - was.top(), c.moved.top());
+        EXPECT_EQ(now.width() - was.width(), c.moved.width());
+        EXPECT_EQ(now.height() - was.height(), c.moved.height());
+    }
+    // Smaller than the template it does not go.
+    frame->resize(smallest - QSize(50, 50));
+    EXPECT_EQ(frame->size(), smallest);
+
+    frame->resize(smallest + QSize(120, 80));
+    window->DestroyWindow();
+    Open();
+    EXPECT_EQ(window->Window()->size(), smallest + QSize(120, 80));
+}
+
+// The position readout's line fits its control, so no digit is cut off.
+TEST_F(MainWindowTest, ThePositionFitsItsLine) {
+    Open();
+    auto* position = qobject_cast<QLabel*>(window->Control(app::kPositionTextId));
+    ASSERT_NE(position, nullptr);
+    EXPECT_LE(position->fontMetrics().height(), position->contentsRect().height());
+    EXPECT_TRUE(position->font().fixedPitch() || QFontInfo(position->font()).fixedPitch());
 }
 
 TEST_F(MainWindowTest, ColumnsHaveTheirNamesAndWidths) {
@@ -535,6 +662,25 @@ TEST_F(MainWindowTest, MenuBarHasTheCommandsInOrder) {
     EXPECT_FALSE(window->WindowObject()->MenuAction(app::kCmdSlowSpeed)->isChecked());
 }
 
+// The speeds are one choice shown with radio marks (an exclusive group is what makes the menu
+// draw them so); insert mode is a check mark of its own.
+TEST_F(MainWindowTest, SpeedItemsAreOneChoiceWithRadioMarks) {
+    Open();
+    const QAction* normal = window->WindowObject()->MenuAction(app::kCmdNormalSpeed);
+    ASSERT_NE(normal->actionGroup(), nullptr);
+    EXPECT_TRUE(normal->actionGroup()->isExclusive());
+    for (const int id : {app::kCmdSlowSpeed, app::kCmdFastSpeed})
+        EXPECT_EQ(window->WindowObject()->MenuAction(id)->actionGroup(), normal->actionGroup());
+    EXPECT_EQ(normal->actionGroup()->actions().size(), 3);
+    const QAction* insert = window->WindowObject()->MenuAction(app::kCmdInsertMode);
+    EXPECT_TRUE(insert->isCheckable());
+    EXPECT_EQ(insert->actionGroup(), nullptr);
+
+    window->OnCommand(app::kCmdFastSpeed, ui::kButtonClicked);
+    EXPECT_TRUE(window->WindowObject()->MenuAction(app::kCmdFastSpeed)->isChecked());
+    EXPECT_FALSE(normal->isChecked());
+}
+
 TEST_F(MainWindowTest, RightClickInTheListOpensMenuTwo) {
     AddDictation("One");
     Open();
@@ -619,6 +765,9 @@ TEST_F(MainWindowTest, WindowsOfOtherPartsAreReachedThroughTheirHooks) {
         window = std::make_unique<TestMainWindow>(installation, player, recorder, send, sendQueue,
                                                   hooks);
         ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
+        // The splash or the welcome pages come once the window is up, from the event loop.
+        EXPECT_TRUE(calls.empty());
+        QCoreApplication::processEvents();
         if (c.command != 0)
             window->SendMessage(ui::kCommandMessage, ui::MakeCommand(c.command, 0), 0);
         EXPECT_EQ(calls, c.calls);

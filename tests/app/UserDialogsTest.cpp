@@ -98,42 +98,65 @@ class UserDialogsTest : public ::testing::Test {
 
 struct ListCase {
     const char* name;
-    const char* settings;  // settings.ini
+    const char* settings;        // settings.ini
+    const char* firstName;       // nullptr: the first user has no name
+    const char* firstDictation;  // a file in the first user's Current folder, "" for none
     uint32_t currentUser;
     std::vector<std::string> lines;
     std::string selected;
 };
 
-TEST_F(UserDialogsTest, LogOnListShowsEntryZeroOnlyWhileItIsTheOnlyEntry) {
+TEST_F(UserDialogsTest, LogOnListShowsTheFirstUserWhileItHasANameOrDictations) {
     AddUser(1234, "Dana Author");
     AddUser(77, "Eli Author");
+    const char* const two = "[users]\ncount=2\nuser0=0\nuser1=1234\n";
     const ListCase cases[] = {
-        {"fresh installation", "", 0, {"First User"}, "First User"},
-        {"count 0 reads as one entry", "[users]\ncount=0\n", 0, {"First User"}, "First User"},
-        {"two entries",
-         "[users]\ncount=2\nuser0=0\nuser1=1234\n",
+        {"fresh installation", "", "First User", "", 0, {"First User"}, "First User"},
+        {"count 0 reads as one entry",
+         "[users]\ncount=0\n",
+         "First User",
+         "",
+         0,
+         {"First User"},
+         "First User"},
+        {"two entries", two, "First User", "", 1234, {"First User", "Dana Author"}, "Dana Author"},
+        {"nameless first user without dictations",
+         two,
+         nullptr,
+         "",
          1234,
          {"Dana Author"},
          "Dana Author"},
-        {"current user not shown",
-         "[users]\ncount=2\nuser0=0\nuser1=1234\n",
+        {"current user not shown", two, nullptr, "", 0, {"Dana Author"}, "(none)"},
+        {"nameless first user with a dictation",
+         two,
+         nullptr,
+         "00000001.dat",
          0,
-         {"Dana Author"},
-         "(none)"},
+         {"", "Dana Author"},
+         ""},
         {"three entries",
          "[users]\ncount=3\nuser0=0\nuser1=1234\nuser2=77\n",
+         "First User",
+         "",
          77,
-         {"Dana Author", "Eli Author"},
+         {"First User", "Dana Author", "Eli Author"},
          "Eli Author"},
         {"user without files",
          "[users]\ncount=3\nuser0=0\nuser1=555\nuser2=77\n",
+         "First User",
+         "",
          555,
-         {"", "Eli Author"},
+         {"First User", "", "Eli Author"},
          ""},
     };
+    const store::CurrentUserRecord first = store::UserRecordFor(m_installation.dataFolder, 0);
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
         WriteSettings(c.settings);
+        WriteFile(first.userFile, c.firstName ? std::string("[user]\nname=") + c.firstName : "");
+        std::filesystem::remove(first.currentFolder + "00000001.dat");
+        if (*c.firstDictation) WriteFile(first.currentFolder + c.firstDictation, "[file]\n");
         store::SelectUser(m_installation, c.currentUser);
         app::LogOnDialog dialog(m_installation);
         std::vector<std::string> lines;
@@ -158,7 +181,7 @@ TEST_F(UserDialogsTest, LogOnAsUserMakesTheSelectedUserCurrentEverywhere) {
     WriteSettings("[users]\ncount=3\nuser0=0\nuser1=1234\nuser2=77\n");
     app::LogOnDialog dialog(m_installation);
     m_host.AnswerModalRun([&](ModalRun&) {
-        dialog.SelectListItem(app::LogOnDialog::kUserListId, 1);
+        dialog.SelectListItem(app::LogOnDialog::kUserListId, 2);
         Click(dialog, ui::kIdOk);
     });
     EXPECT_TRUE(dialog.Run(nullptr));
@@ -173,6 +196,8 @@ TEST_F(UserDialogsTest, LogOnAsUserMakesTheSelectedUserCurrentEverywhere) {
 TEST_F(UserDialogsTest, LogOnAsUserWithoutSelectionKeepsTheDialogOpen) {
     AddUser(1234, "Dana Author");
     WriteSettings("[users]\ncount=2\nuser0=0\nuser1=1234\n");
+    // A nameless first user without dictations is not listed: nothing is selected.
+    WriteFile(store::UserRecordFor(m_installation.dataFolder, 0).userFile, "");
     app::LogOnDialog dialog(m_installation);
     bool stillOpen = false;
     m_host.AnswerModalRun([&](ModalRun&) {
@@ -232,7 +257,7 @@ TEST_F(UserDialogsTest, NewUserIsCreatedListedOnceAndLogOnCloses) {
         EXPECT_TRUE(m_host.MessageBoxes().empty());
         EXPECT_EQ(m_host.UnusedAnswers(), 0u);
 
-        // The next Log On lists the new user alone, selected.
+        // The next Log On lists the new user, selected, beside the named first user.
         app::LogOnDialog again(m_installation);
         std::vector<std::string> lines;
         std::string selected;
@@ -241,7 +266,7 @@ TEST_F(UserDialogsTest, NewUserIsCreatedListedOnceAndLogOnCloses) {
             selected = SelectedLine(again);
         });
         EXPECT_TRUE(again.Run(nullptr));
-        EXPECT_EQ(lines, std::vector<std::string>{"Dana Author"});
+        EXPECT_EQ(lines, (std::vector<std::string>{"First User", "Dana Author"}));
         EXPECT_EQ(selected, "Dana Author");
     }
 }
@@ -320,7 +345,12 @@ TEST_F(UserDialogsTest, NewUserThatCannotBeSavedExplainsAndStaysOpen) {
     EXPECT_EQ(ui::RunModal(dialog, nullptr, app::NewUserDialog::Template()), ui::kResultCancel);
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(m_host.MessageBoxes().size(), 1u);
-    EXPECT_EQ(m_host.MessageBoxes()[0].text, app::NewUserDialog::kCannotWriteText);
+    // Followed by the cause: here the file system refuses a folder in the file's place.
+    EXPECT_EQ(
+        m_host.MessageBoxes()[0].text.rfind(
+            std::string(app::NewUserDialog::kCannotWriteText) + "\n\nThe file could not be", 0),
+        0u)
+        << m_host.MessageBoxes()[0].text;
     EXPECT_EQ(UserList(), std::vector<uint32_t>{0});
     EXPECT_EQ(m_installation.user.number, 0u);
     EXPECT_EQ(StoredCurrentUser(), 0u);
@@ -345,12 +375,48 @@ TEST_F(UserDialogsTest, RemoveUserTakesOnlyConfirmedEntriesBeyondTheFirst) {
     const char* const two = "[users]\ncount=2\nuser0=0\nuser1=1234\n";
     const char* const three = "[users]\ncount=3\nuser0=0\nuser1=1234\nuser2=77\n";
     const RemoveCase cases[] = {
-        {"only shown line of two", two, 1234, -1, ui::kResultYes, true, {0}, {"First User"}},
-        {"first of three", three, 0, 0, ui::kResultYes, true, {0, 77}, {"Eli Author"}},
-        {"answered No", two, 1234, -1, ui::kResultNo, true, {0, 1234}, {"Dana Author"}},
-        {"answered Cancel", two, 1234, -1, ui::kResultCancel, true, {0, 1234}, {"Dana Author"}},
-        {"no selection", two, 0, -1, ui::kResultYes, false, {0, 1234}, {"Dana Author"}},
+        {"only other line of two", two, 1234, -1, ui::kResultYes, true, {0}, {"First User"}},
+        {"middle of three",
+         three,
+         0,
+         1,
+         ui::kResultYes,
+         true,
+         {0, 77},
+         {"First User", "Eli Author"}},
+        {"answered No",
+         two,
+         1234,
+         -1,
+         ui::kResultNo,
+         true,
+         {0, 1234},
+         {"First User", "Dana Author"}},
+        {"answered Cancel",
+         two,
+         1234,
+         -1,
+         ui::kResultCancel,
+         true,
+         {0, 1234},
+         {"First User", "Dana Author"}},
+        {"no selection",
+         two,
+         555,
+         -1,
+         ui::kResultYes,
+         false,
+         {0, 1234},
+         {"First User", "Dana Author"}},
         {"entry 0", "", 0, -1, ui::kResultYes, false, {0}, {"First User"}},
+        {"entry 0 beside others",
+         two,
+         1234,
+         0,
+         ui::kResultYes,
+         false,
+         {0, 1234},
+         {"First User", "Dana Author"}},
     };
     for (const RemoveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,6 +512,51 @@ TEST_F(UserDialogsTest, UserSettingsOkOnAUserWithoutDetailsStoresEmptyValues) {
     EXPECT_EQ(store::ReadText(file, "user", "email", "missing"), "missing");
 }
 
+// A user without a name (an installation made before the first user was named after the
+// account) can be given one here, once; names follow the New User rule of 2 characters.
+TEST_F(UserDialogsTest, UserSettingsNameAUserThatHasNone) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* stored;  // nullptr: still no name
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a name", "  Dana Author ", "Dana Author", false},
+        {"left empty", "", nullptr, false},
+        {"too short", "D", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::ScriptedDialogHost host;
+        ui::ScopedDialogHost scoped(host);
+        WriteFile(m_installation.user.userFile, "[user]\nemail=dana@example.org\n");
+        app::UserSettingsDialog dialog(m_installation);
+        bool nameEditable = false;
+        bool stillOpen = false;
+        host.AnswerModalRun([&](ModalRun&) {
+            auto* edit = qobject_cast<QLineEdit*>(dialog.Control(app::UserSettingsDialog::kNameId));
+            nameEditable = edit && !edit->isReadOnly();
+            auto* email =
+                qobject_cast<QLineEdit*>(dialog.Control(app::UserSettingsDialog::kEmailId));
+            EXPECT_TRUE(email && email->isReadOnly());
+            dialog.SetControlText(app::UserSettingsDialog::kNameId, c.typed);
+            Click(dialog, ui::kIdOk);
+            stillOpen = dialog.Window() != nullptr;
+        });
+        EXPECT_EQ(ui::RunModal(dialog, nullptr, app::UserSettingsDialog::Template()),
+                  c.refused ? ui::kResultCancel : ui::kResultOk);
+        EXPECT_TRUE(nameEditable);
+        EXPECT_EQ(stillOpen, c.refused);
+        EXPECT_EQ(store::ReadText(m_installation.user.userFile, "user", "name", "(none)"),
+                  c.stored ? c.stored : "(none)");
+        ASSERT_EQ(host.MessageBoxes().size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(host.MessageBoxes()[0].text, app::NewUserDialog::kNameTooShortText);
+        }
+    }
+}
+
 TEST_F(UserDialogsTest, UserSettingsCancelWritesNothing) {
     WriteFile(m_installation.user.userFile, kDetails);
     app::UserSettingsDialog dialog(m_installation);
@@ -474,7 +585,10 @@ TEST_F(UserDialogsTest, UserSettingsThatCannotBeSavedStayOpen) {
               ui::kResultCancel);
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(m_host.MessageBoxes().size(), 1u);
-    EXPECT_EQ(m_host.MessageBoxes()[0].text, app::UserSettingsDialog::kCannotWriteText);
+    EXPECT_EQ(m_host.MessageBoxes()[0].text.rfind(
+                  std::string(app::UserSettingsDialog::kCannotWriteText) + "\n\nThe file could", 0),
+              0u)
+        << m_host.MessageBoxes()[0].text;
 }
 
 }  // namespace

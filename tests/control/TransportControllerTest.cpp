@@ -24,7 +24,9 @@
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
+#include "store/StorageError.h"
 #include "support/RampWave.h"
+#include "support/StorageFaults.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -52,6 +54,7 @@ class RecordingView final : public control::TransportView, public audio::InsertP
     audio::LevelRecord levels;
     int levelReports = 0;
     std::vector<TransportFault> faults;
+    std::vector<int> faultErrors;
     int recordingsEnded = 0;
     std::vector<std::string> calls;  // the window commands asked for
     bool keepUnplaced = true;
@@ -77,7 +80,10 @@ class RecordingView final : public control::TransportView, public audio::InsertP
         calls.push_back(std::string(direction == WindDirection::kRewind ? "rewind" : "wind") +
                         (down ? " down" : " up"));
     }
-    void ShowFault(TransportFault fault) override { faults.push_back(fault); }
+    void ShowFault(TransportFault fault, int error) override {
+        faults.push_back(fault);
+        faultErrors.push_back(error);
+    }
     void RecordingEnded() override { ++recordingsEnded; }
     void NewDictation() override {
         calls.push_back("new");
@@ -532,6 +538,67 @@ TEST_F(TransportControllerTest, ACardThatGivesUpWhileRecordingIsReported) {
     uint32_t rate = 0;
     uint32_t fullScale = 0;
     EXPECT_GT(ReadAll(Audio(number), &rate, &fullScale).size(), 16000u + 7000u);
+}
+
+// A recording the disk cannot take says why, and never as a fault of the sound card.
+TEST_F(TransportControllerTest, RecordingsTheDiskCannotTakeNameTheCause) {
+    ASSERT_TRUE(store::WriteInt(installation.user.userFile, store::user_dat::kSampleRate, 8000));
+    struct Case {
+        const char* name;
+        bool insert;
+        TransportFault fault;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"read-only dictation folder", false, TransportFault::kCannotStoreRecording,
+         "The dictation folder is read-only."},
+        {"read-only temporary folder", true, TransportFault::kNoTemporaryFile,
+         "The dictation folder is read-only."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t number = UseDictation("Not yet recorded");
+        if (c.insert != transport.InsertMode()) transport.ToggleInsertMode();
+        TestFolder temporary;
+        const char* savedTmp = std::getenv("TMPDIR");
+        const std::string previousTmp = savedTmp ? savedTmp : "";
+        ::setenv("TMPDIR", temporary.Path().c_str(), 1);
+        testing_support::ReadOnlyFolder locked(c.insert ? temporary.Path()
+                                                        : installation.user.currentFolder);
+        view.faults.clear();
+        view.faultErrors.clear();
+        const bool readOnly = locked.Locked();
+        if (readOnly) transport.Record();
+        locked.Unlock();
+        if (savedTmp)
+            ::setenv("TMPDIR", previousTmp.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        if (!readOnly) GTEST_SKIP() << "cannot make folders read-only here";
+        EXPECT_FALSE(Recording());
+        ASSERT_EQ(view.faults, std::vector<TransportFault>{c.fault});
+        EXPECT_EQ(store::StorageErrorText(view.faultErrors[0]), c.cause);
+        EXPECT_FALSE(std::filesystem::exists(Audio(number)));
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+    }
+    if (transport.InsertMode()) transport.ToggleInsertMode();
+
+    // The disk fills up while recording over the end of a dictation: the first 2 s stay.
+    const int32_t number = UseDictation("Ten", 8000, 80000);
+    transport.SetPosition(20000);
+    view.faults.clear();
+    view.faultErrors.clear();
+    transport.Record();
+    {
+        testing_support::FullDisk full(46 + 2 * 16000);
+        SpeakForOneSecond();
+    }
+    EXPECT_FALSE(Recording());
+    ASSERT_EQ(view.faults, std::vector<TransportFault>{TransportFault::kWriteFailed});
+    EXPECT_EQ(store::StorageErrorText(view.faultErrors[0]), "The disk is full.");
+    uint32_t rate = 0;
+    uint32_t fullScale = 0;
+    EXPECT_EQ(ReadAll(Audio(number), &rate, &fullScale).size(), 16000u);
 }
 
 // --- The level meter ---

@@ -12,6 +12,8 @@
 #include "store/DictationList.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
+#include "store/StorageError.h"
+#include "support/StorageFaults.h"
 
 namespace {
 
@@ -122,7 +124,7 @@ TEST(DictationRecord, RenamePriorityNotesAndDelete) {
     EXPECT_EQ(rows[0].notesPreview, "a  ");
 
     DictationTestUser::WriteWave(t.Current("00000001.wav"), 8000, 800);
-    store::DeleteDictation(t.User(), n);
+    EXPECT_TRUE(store::DeleteDictation(t.User(), n));
     EXPECT_TRUE(std::filesystem::is_empty(t.Current()));
     EXPECT_TRUE(store::ListDictations(t.Current(), kDayFirst).empty());
     EXPECT_EQ(store::LoadNotes(t.User(), n), "");
@@ -132,6 +134,79 @@ TEST(DictationRecord, NotesEndAtTheirZeroByte) {
     DictationTestUser t;
     WriteFile(t.Current("00000002.txt"), std::string("first\0junk after", 16));
     EXPECT_EQ(store::LoadNotes(t.User(), 2), "first");
+}
+
+// Every operation that cannot store what it should says why and leaves what was stored alone.
+TEST(DictationRecord, FailuresSayWhyAndKeepWhatWasStored) {
+    struct Case {
+        const char* name;
+        bool fullDisk;  // else a read-only Current folder
+        std::function<bool(const store::CurrentUserRecord&, int32_t, int*)> operation;
+        const char* said;
+    };
+    using User = const store::CurrentUserRecord&;
+    const Case cases[] = {
+        {"new, read-only", false,
+         [](User u, int32_t, int* e) {
+             store::NumberProblem problem;
+             const bool made = store::CreateDictation(u, &problem) != 0;
+             *e = problem.error;
+             return made;
+         },
+         "The dictation folder is read-only."},
+        {"new, disk full", true,
+         [](User u, int32_t, int* e) {
+             store::NumberProblem problem;
+             const bool made = store::CreateDictation(u, &problem) != 0;
+             *e = problem.error;
+             return made;
+         },
+         "The disk is full."},
+        {"rename, read-only", false,
+         [](User u, int32_t n, int* e) { return store::RenameDictation(u, n, "Other", e); },
+         "The dictation folder is read-only."},
+        {"rename, disk full", true,
+         [](User u, int32_t n, int* e) { return store::RenameDictation(u, n, "Other", e); },
+         "The disk is full."},
+        {"priority, disk full", true,
+         [](User u, int32_t n, int* e) { return store::SetPriority(u, n, "High", e); },
+         "The disk is full."},
+        {"notes, read-only", false,
+         [](User u, int32_t n, int* e) { return store::SaveNotes(u, n, "new notes", e); },
+         "The dictation folder is read-only."},
+        {"notes, disk full", true,
+         [](User u, int32_t n, int* e) { return store::SaveNotes(u, n, "new notes", e); },
+         "The disk is full."},
+        {"delete, read-only", false,
+         [](User u, int32_t n, int* e) { return store::DeleteDictation(u, n, e); },
+         "The dictation folder is read-only."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DictationTestUser t;
+        const int32_t n = store::CreateDictation(t.User());
+        ASSERT_TRUE(store::RenameDictation(t.User(), n, "Kept"));
+        ASSERT_TRUE(store::SaveNotes(t.User(), n, "kept notes"));
+        DictationTestUser::WriteWave(t.Current("00000001.wav"), 8000, 800);
+        const std::string info = ReadFile(t.Current("00000001.dat"));
+        const std::string audio = ReadFile(t.Current("00000001.wav"));
+        int error = 0;
+        bool done = false;
+        if (c.fullDisk) {
+            testing_support::FullDisk full;
+            done = c.operation(t.User(), n, &error);
+        } else {
+            testing_support::ReadOnlyFolder locked(t.Current());
+            if (!locked.Locked()) GTEST_SKIP() << "cannot make a folder read-only here";
+            done = c.operation(t.User(), n, &error);
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(store::StorageErrorText(error), c.said);
+        EXPECT_EQ(ReadFile(t.Current("00000001.dat")), info);
+        EXPECT_EQ(ReadFile(t.Current("00000001.wav")), audio);
+        EXPECT_EQ(store::LoadNotes(t.User(), n), "kept notes");
+        EXPECT_FALSE(std::filesystem::exists(t.Current("00000002.dat")));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/ProfileFile.h"
+#include "platform/UserAccount.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
 #include "support/TestFolder.h"
@@ -44,6 +46,58 @@ TEST_F(UsersTest, FreshInstallationSelectsUserZeroAndCreatesItsFolders) {
     ASSERT_EQ(::stat(m_folder.Path("data/00000000").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "user folders hold passwords: this account only";
     EXPECT_EQ(store::ReadUserList(Settings(installation)), std::vector<uint32_t>{0});
+}
+
+TEST_F(UsersTest, ANewInstallationsFirstUserIsNamedAfterTheAccount) {
+    const std::string account = platform::AccountFullName();
+    if (account.empty()) GTEST_SKIP() << "this account has no password entry";
+    const store::Installation installation = MakeInstallation();
+    EXPECT_EQ(store::ReadText(installation.user.userFile, store::user_dat::kName), account);
+
+    // The author's own choice stays, and an older installation's nameless user is left for the
+    // author to name.
+    ASSERT_TRUE(store::WriteText(installation.user.userFile, store::user_dat::kName, "Ann"));
+    EXPECT_EQ(store::ReadText(MakeInstallation().user.userFile, store::user_dat::kName), "Ann");
+    ASSERT_TRUE(platform::profile::Remove(installation.user.userFile, "user", "name"));
+    EXPECT_EQ(store::ReadText(MakeInstallation().user.userFile, "user", "name", "none"), "none");
+    EXPECT_FALSE(store::NameNewUser(installation.user, ""));
+    EXPECT_TRUE(store::NameNewUser(installation.user, "Ann Author"));
+    EXPECT_FALSE(store::NameNewUser(installation.user, "Someone Else"));
+    EXPECT_EQ(store::ReadText(installation.user.userFile, store::user_dat::kName), "Ann Author");
+}
+
+TEST_F(UsersTest, TheFirstUserStaysOnOfferWhileItHasANameOrDictations) {
+    struct Case {
+        const char* name;
+        const char* users;  // the users section of settings.ini
+        const char* firstName;
+        const char* file;  // a file in the first user's folder, "" for none
+        bool shown;
+    };
+    const Case cases[] = {
+        {"only user", "", "", "", true},
+        {"two users, nameless and empty", "count=2\nuser0=0\nuser1=5\n", "", "", false},
+        {"two users, named", "count=2\nuser0=0\nuser1=5\n", "Ann Author", "", true},
+        {"dictation waiting", "count=2\nuser0=0\nuser1=5\n", "", "Current/00000001.dat", true},
+        {"dictation sent", "count=2\nuser0=0\nuser1=5\n", "", "Sent/00000007.dat", true},
+        {"only notes", "count=2\nuser0=0\nuser1=5\n", "", "Current/00000001.txt", false},
+        {"first entry is 9", "count=2\nuser0=9\nuser1=5\n", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        store::Installation installation{folder.Path(), folder.Path("settings.ini"),
+                                         Registry({folder.Path("m.ini"), {}, folder.Path("a.ini")}),
+                                         store::UserRecordFor(folder.Path(), 5)};
+        testing_support::WriteFile(installation.settingsFile, std::string("[users]\n") + c.users);
+        const store::CurrentUserRecord first = store::UserRecordFor(folder.Path(), 0);
+        ASSERT_TRUE(store::CreateUserFolders(first));
+        if (*c.firstName) {
+            ASSERT_TRUE(store::WriteText(first.userFile, store::user_dat::kName, c.firstName));
+        }
+        if (*c.file) testing_support::WriteFile(folder.Path("00000000/") + c.file, "[file]\n");
+        EXPECT_EQ(store::ShowFirstUser(installation), c.shown);
+    }
 }
 
 TEST_F(UsersTest, AccountValueWinsOverTheSettingsFile) {

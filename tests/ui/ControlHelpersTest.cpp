@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,12 +13,14 @@
 #include <QTreeWidget>
 
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "RecordingDialogs.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
+#include "support/QtWarnings.h"
 #include "ui/ControlText.h"
 #include "ui/DialogFont.h"
 #include "ui/DialogUnits.h"
@@ -102,6 +105,30 @@ TEST(DialogFontTest, VerdanaFallsBackToTheDesktopSansSerifFont) {
     }
     EXPECT_EQ(ui::DialogFont("No Such Face 1234", 8).family(),
               QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+}
+
+// A font made to fit a line is as large as allowed while its lines fit, at the line heights of
+// a 9-point dialog at 96 and at 144 dots per inch and of a roomy control.
+TEST(DialogFontTest, FittedFontsAreTheLargestWhoseLinesFit) {
+    struct Case {
+        int largest;
+        int height;
+    };
+    const Case cases[] = {{16, 16}, {24, 24}, {16, 40}, {16, 12}, {24, 3}};
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.largest) + " px into " + std::to_string(c.height));
+        const QFont fitted = ui::FitFontToHeight(fixed, c.largest, c.height);
+        EXPECT_EQ(fitted.family(), fixed.family());
+        ASSERT_LE(fitted.pixelSize(), c.largest);
+        if (fitted.pixelSize() == 6) continue;  // the smallest, whatever the room
+        EXPECT_LE(QFontMetrics(fitted).height(), c.height);
+        if (fitted.pixelSize() < c.largest) {
+            QFont larger = fitted;
+            larger.setPixelSize(fitted.pixelSize() + 1);
+            EXPECT_GT(QFontMetrics(larger).height(), c.height);
+        }
+    }
 }
 
 TEST(ControlTextTest, LongTextIsCutAtACharacterBoundary) {
@@ -455,6 +482,7 @@ class LabelEditor final : public RecordingModeless {
   public:
     bool refuseStart = false;
     bool keepText = false;
+    bool replaceRow = false;         // puts a new row in the edited one's place, as a refresh does
     std::vector<std::string> ended;  // "<text>" or "(cancelled)"
 
     intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
@@ -463,6 +491,10 @@ class LabelEditor final : public RecordingModeless {
             if (notify->code == ui::kListBeginLabelEdit) return refuseStart;
             if (notify->code == ui::kListEndLabelEdit) {
                 ended.push_back(notify->hasText ? notify->text : "(cancelled)");
+                if (replaceRow && notify->hasText) {
+                    DeleteListRow(kListViewId, notify->row);
+                    AddListRow(kListViewId, {notify->text}, 1);
+                }
                 return keepText;
             }
         }
@@ -509,6 +541,21 @@ TEST_F(LabelEditTest, TheDialogDecidesWhetherTheRowKeepsTheNewText) {
         EXPECT_EQ(m_dialog.ended.back(), "Letter to Smith");
         EXPECT_EQ(RowText(), keep ? "Letter to Smith" : "00000001");
     }
+}
+
+// A dialog that replaces the row when it hears the new text does so after the editor has gone,
+// so the view never closes an editor whose row is gone.
+TEST_F(LabelEditTest, ARowReplacedForItsNewTextLeavesTheViewAtPeace) {
+    m_dialog.replaceRow = true;
+    testing_support::QtWarnings warnings;
+    QLineEdit* editor = StartEdit();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("Letter to Smith");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_dialog.ended, std::vector<std::string>{"Letter to Smith"});
+    EXPECT_EQ(RowText(), "Letter to Smith");
+    EXPECT_EQ(warnings.Messages(), std::vector<std::string>{});
 }
 
 TEST_F(LabelEditTest, EscapeCancelsAndARefusedStartOpensNoEditor) {

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QPixmap>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -142,7 +143,8 @@ void Settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-QPixmap MainWindowScene(bool withDictations) {
+// The main window at its smallest, or made larger by `grow` pixels.
+QPixmap MainWindowScene(bool withDictations, QSize grow = {}) {
     SampleInstallation sample(withDictations);
     platform::audio::VirtualAudioBackend backend;
     audio::SoundPlayer player(backend, platform::MainDispatcher());
@@ -151,6 +153,10 @@ QPixmap MainWindowScene(bool withDictations) {
     send::SendQueue sendQueue(sample.installation);
     app::MainWindow window(sample.installation, player, recorder, noSending, sendQueue);
     if (!ui::CreateModeless(window, nullptr, app::MainWindowTemplate())) return {};
+    if (!grow.isEmpty()) {
+        window.Window()->show();
+        window.Window()->resize(window.Window()->minimumSize() + grow);
+    }
     Settle();
     const QPixmap picture = window.Window()->grab();
     window.DestroyWindow();
@@ -195,6 +201,9 @@ QPixmap MainWindowEmptyScene() {
 }
 QPixmap MainWindowScene() {
     return MainWindowScene(true);
+}
+QPixmap MainWindowLargerScene() {
+    return MainWindowScene(true, QSize(240, 160));
 }
 QPixmap LogOnScene() {
     return DialogScene<app::LogOnDialog>(app::LogOnDialog::Template());

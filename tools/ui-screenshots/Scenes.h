@@ -9,6 +9,7 @@ QPixmap ProgressDialogScene();
 QPixmap DBControlsScene();
 QPixmap MainWindowEmptyScene();
 QPixmap MainWindowScene();
+QPixmap MainWindowLargerScene();
 QPixmap LogOnScene();
 QPixmap UserSettingsScene();
 QPixmap SendToRecipientScene();

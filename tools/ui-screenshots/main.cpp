@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         {"db-controls.png", screenshots::DBControlsScene},
         {"main-window-empty.png", screenshots::MainWindowEmptyScene},
         {"main-window.png", screenshots::MainWindowScene},
+        {"main-window-larger.png", screenshots::MainWindowLargerScene},
         {"log-on.png", screenshots::LogOnScene},
         {"user-settings.png", screenshots::UserSettingsScene},
         {"send-to-recipient.png", screenshots::SendToRecipientScene},
