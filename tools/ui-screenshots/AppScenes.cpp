@@ -4,14 +4,18 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "Scenes.h"
+#include "app/EmailSettingsDialog.h"
 #include "app/LogOnDialog.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowTemplate.h"
+#include "app/RecipientListDialog.h"
+#include "app/RecipientPropertiesDialog.h"
 #include "app/SendProgressSource.h"
 #include "app/SendToRecipientDialog.h"
 #include "app/UserSettingsDialog.h"
@@ -19,8 +23,11 @@
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
 #include "audio/WaveFile.h"
+#include "audio/codec/CodecRegistry.h"
+#include "audio/codec/FormatTags.h"
 #include "platform/Dispatcher.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
+#include "send/EmailSettings.h"
 #include "send/RecipientRecord.h"
 #include "send/SendQueue.h"
 #include "send/StatusPoller.h"
@@ -29,6 +36,7 @@
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
 #include "store/Users.h"
+#include "ui/ChooseWaveFormat.h"
 #include "ui/LDialog.h"
 #include "ui/ModalDialogs.h"
 
@@ -163,16 +171,42 @@ QPixmap MainWindowScene(bool withDictations, QSize grow = {}) {
     return picture;
 }
 
-template <typename Dialog>
-QPixmap DialogScene(const ui::DialogTemplate& dialogTemplate, bool withRecipients = false) {
-    SampleInstallation sample(false);
-    if (withRecipients) sample.AddRecipients();
-    Dialog dialog(sample.installation);
+// Opens `dialog` modeless, lets it draw and returns its picture.
+QPixmap Grab(ui::LDialog& dialog, const ui::DialogTemplate& dialogTemplate) {
     if (!ui::CreateModeless(dialog, nullptr, dialogTemplate)) return {};
     Settle();
     const QPixmap picture = dialog.Window()->grab();
     dialog.DestroyWindow();
     return picture;
+}
+
+// The format an author picks for a typist who listens on a telephone line: GSM 6.10, 8 kHz.
+audio::WaveFormat Gsm8k() {
+    for (const audio::WaveFormat& format : audio::codec::ProducibleFormats(1)) {
+        if (format.formatTag == audio::codec::kTagGsm610 && format.samplesPerSec == 8000)
+            return format;
+    }
+    return {};
+}
+
+// A recipient as an author sets one up: e-mail, GSM 6.10 at 8 kHz.
+send::RecipientRecord GsmEmailRecipient() {
+    send::RecipientRecord record;
+    record.name = "Carol (typing pool)";
+    record.method = static_cast<uint32_t>(send::SendMethod::kEmail);
+    record.email = "typing@northside.example";
+    const std::vector<uint8_t> format = audio::WaveFormatBytes(Gsm8k());
+    record.audioFormat.fill(0);
+    std::copy(format.begin(), format.end(), record.audioFormat.begin());
+    return record;
+}
+
+template <typename Dialog>
+QPixmap DialogScene(const ui::DialogTemplate& dialogTemplate, bool withRecipients = false) {
+    SampleInstallation sample(false);
+    if (withRecipients) sample.AddRecipients();
+    Dialog dialog(sample.installation);
+    return Grab(dialog, dialogTemplate);
 }
 
 }  // namespace
@@ -213,6 +247,32 @@ QPixmap UserSettingsScene() {
 }
 QPixmap SendToRecipientScene() {
     return DialogScene<app::SendToRecipientDialog>(app::SendToRecipientDialog::Template(), true);
+}
+
+QPixmap RecipientListScene() {
+    return DialogScene<app::RecipientListDialog>(app::RecipientListDialog::Template(), true);
+}
+QPixmap RecipientPropertiesScene() {
+    SampleInstallation sample(false);
+    sample.AddRecipients();
+    send::RecipientRecord record = GsmEmailRecipient();
+    app::RecipientPropertiesDialog dialog(sample.installation, record, 0);
+    return Grab(dialog, app::RecipientPropertiesDialog::Template());
+}
+QPixmap EmailSettingsScene() {
+    SampleInstallation sample(false);
+    send::EmailSettings settings;
+    settings.useMapi = false;
+    settings.mailHost = "mail.northside.example:587";
+    (void)send::WriteEmailSettings(sample.installation.settingsFile, sample.installation.dataFolder,
+                                   settings);
+    app::EmailSettingsDialog dialog(sample.installation);
+    return Grab(dialog, app::EmailSettingsDialog::Template());
+}
+QPixmap WaveFormatChooserScene() {
+    ui::WaveFormatChooser chooser(Gsm8k(), 1);
+    return Grab(chooser,
+                ui::WaveFormatChooser::Template(app::RecipientPropertiesDialog::kFormatTitle));
 }
 
 }  // namespace screenshots

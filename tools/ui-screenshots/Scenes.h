@@ -17,5 +17,9 @@ QPixmap WorkProgressScene();
 QPixmap LicenceTermsScene();
 QPixmap WelcomeFirstPageScene();
 QPixmap WelcomeLastPageScene();
+QPixmap RecipientListScene();
+QPixmap RecipientPropertiesScene();
+QPixmap EmailSettingsScene();
+QPixmap WaveFormatChooserScene();
 
 }  // namespace screenshots

@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
         {"licence-terms.png", screenshots::LicenceTermsScene},
         {"welcome-first.png", screenshots::WelcomeFirstPageScene},
         {"welcome-last.png", screenshots::WelcomeLastPageScene},
+        {"recipient-send-settings.png", screenshots::RecipientListScene},
+        {"recipient-properties.png", screenshots::RecipientPropertiesScene},
+        {"advanced-email-settings.png", screenshots::EmailSettingsScene},
+        {"select-wave-file-format.png", screenshots::WaveFormatChooserScene},
     };
     int status = 0;
     for (const auto& [name, scene] : scenes) {
