@@ -1,7 +1,11 @@
+#include <sys/stat.h>
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QListWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,10 +15,14 @@
 
 #include "app/EmailSettingsDialog.h"
 #include "app/HelpTopics.h"
+#include "app/MailTestRunner.h"
 #include "app/RecipientListDialog.h"
 #include "app/RecipientPropertiesDialog.h"
 #include "audio/codec/CodecRegistry.h"
 #include "audio/codec/FormatTags.h"
+#include "send/EmailSettings.h"
+#include "send/LoopbackSockets.h"
+#include "send/MailPeer.h"
 #include "send/RecipientRecord.h"
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
@@ -405,6 +413,163 @@ TEST_F(RecipientDialogsTest, EmailSettingsRefuseAnEmptyHostAfterWritingTheKeys) 
     EXPECT_TRUE(again.Run(nullptr));
     EXPECT_EQ(store::ReadText(settings, "email", "usemapi"), "true");
     EXPECT_EQ(m_host.MessageBoxes().size(), 1u);
+}
+
+TEST_F(RecipientDialogsTest,
+       EmailSettingsKeepTheSecureConnectionAndTheLoginWithThePasswordPrivate) {
+    const std::string& settings = m_installation.settingsFile;
+    const int smtpOnly[] = {EmailSettingsDialog::kMailHostId, EmailSettingsDialog::kUseTlsId,
+                            EmailSettingsDialog::kUserId, EmailSettingsDialog::kPasswordId,
+                            EmailSettingsDialog::kSendTestId};
+    EmailSettingsDialog dialog(m_installation);
+    m_host.AnswerModalRun([&](ModalRun&) {
+        for (int id : smtpOnly) EXPECT_FALSE(dialog.Control(id)->isEnabled()) << id;
+        Click(dialog, EmailSettingsDialog::kSmtpId);
+        for (int id : smtpOnly) EXPECT_TRUE(dialog.Control(id)->isEnabled()) << id;
+        dialog.SetControlText(EmailSettingsDialog::kMailHostId, "smtp.example.org:587");
+        Click(dialog, EmailSettingsDialog::kUseTlsId);
+        dialog.SetControlText(EmailSettingsDialog::kUserId, "ann");
+        dialog.SetControlText(EmailSettingsDialog::kPasswordId, "s3cret pass");
+        Click(dialog, ui::kIdOk);
+    });
+    ASSERT_TRUE(dialog.Run(nullptr));
+    EXPECT_EQ(store::ReadText(settings, "email", "usetls"), "true");
+    EXPECT_EQ(store::ReadText(settings, "email", "mailuser"), "ann");
+    EXPECT_EQ(testing_support::ReadFile(settings).find("s3cret"), std::string::npos)
+        << "the password is in the settings file";
+    const std::string passwordFile = send::MailPasswordFile(m_installation.dataFolder);
+    EXPECT_EQ(testing_support::ReadFile(passwordFile), "s3cret pass");
+    struct stat status {};
+    ASSERT_EQ(::stat(passwordFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // Shown again as stored, the password masked; unticking the box is kept too.
+    EmailSettingsDialog again(m_installation);
+    m_host.AnswerModalRun([&](ModalRun&) {
+        EXPECT_TRUE(again.IsChecked(EmailSettingsDialog::kSmtpId));
+        EXPECT_TRUE(again.IsChecked(EmailSettingsDialog::kUseTlsId));
+        EXPECT_EQ(again.GetControlText(EmailSettingsDialog::kUserId), "ann");
+        EXPECT_EQ(again.GetControlText(EmailSettingsDialog::kPasswordId), "s3cret pass");
+        auto* password = qobject_cast<QLineEdit*>(again.Control(EmailSettingsDialog::kPasswordId));
+        ASSERT_NE(password, nullptr);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        Click(again, EmailSettingsDialog::kUseTlsId);
+        Click(again, ui::kIdOk);
+    });
+    ASSERT_TRUE(again.Run(nullptr));
+    EXPECT_EQ(store::ReadText(settings, "email", "usetls"), "false");
+    EXPECT_TRUE(m_host.MessageBoxes().empty());
+}
+
+// Lets the window's events and the main dispatcher's notices run until `done` or 20 s.
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents();
+        platform::MainDispatcher().Pump();
+        (void)platform::MainDispatcher().WaitForMessages(20);
+    }
+    return true;
+}
+
+// Chooses SMTP with `host` in the open dialog and presses Send Test Message.
+void StartTest(EmailSettingsDialog& dialog, const std::string& host) {
+    Click(dialog, EmailSettingsDialog::kSmtpId);
+    dialog.SetControlText(EmailSettingsDialog::kMailHostId, host);
+    Click(dialog, EmailSettingsDialog::kSendTestId);
+}
+
+TEST_F(RecipientDialogsTest, SendTestMessageGoesToTheAuthorThroughTheHostAsTypedAndSaysHowItWent) {
+    const std::string reason = mail_testing::PeerUnavailableReason();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    mail_testing::MailPeer sink({"sink", m_folder.Path()});
+    ASSERT_NE(sink.Port(), 0) << sink.FirstLine();
+    const std::string host = "127.0.0.1:" + std::to_string(sink.Port());
+    const std::string nobody = "127.0.0.1:" + std::to_string(mail_testing::UnusedLoopbackPort());
+
+    EmailSettingsDialog dialog(m_installation);
+    m_host.AnswerModalRun([&](ModalRun&) {
+        // Without an address of the author's own there is nobody to send it to.
+        StartTest(dialog, host);
+        EXPECT_FALSE(dialog.TestRunning());
+        ASSERT_TRUE(
+            store::WriteText(m_installation.user.userFile, keys::kEmail, "ann@example.org"));
+
+        Click(dialog, EmailSettingsDialog::kSendTestId);
+        EXPECT_TRUE(dialog.TestRunning());
+        EXPECT_FALSE(dialog.Control(EmailSettingsDialog::kSendTestId)->isEnabled());
+        EXPECT_EQ(dialog.GetControlText(EmailSettingsDialog::kSendTestId), "Sending...");
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.TestRunning(); }));
+        EXPECT_TRUE(dialog.Control(EmailSettingsDialog::kSendTestId)->isEnabled());
+        EXPECT_EQ(dialog.GetControlText(EmailSettingsDialog::kSendTestId), "Send Test Message");
+
+        dialog.SetControlText(EmailSettingsDialog::kMailHostId, nobody);
+        Click(dialog, EmailSettingsDialog::kSendTestId);
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.TestRunning(); }));
+        Click(dialog, ui::kIdCancel);
+    });
+    EXPECT_FALSE(dialog.Run(nullptr));
+
+    ASSERT_EQ(m_host.MessageBoxes().size(), 3u);
+    EXPECT_EQ(m_host.MessageBoxes()[0].text, EmailSettingsDialog::kNoOwnAddressText);
+    EXPECT_EQ(m_host.MessageBoxes()[1].text,
+              "The test message was sent to ann@example.org through " + host + ".");
+    EXPECT_EQ(m_host.MessageBoxes()[1].style & ui::kMbIconMask, ui::kMbIconInformation);
+    EXPECT_EQ(m_host.MessageBoxes()[2].text,
+              "The test message could not be sent:\n\nUnable to connect to mail host server");
+    EXPECT_EQ(m_host.MessageBoxes()[2].style & ui::kMbIconMask, ui::kMbIconExclamation);
+    for (const auto& box : m_host.MessageBoxes()) EXPECT_EQ(box.title, "Send Test Message");
+
+    const std::string fields = m_folder.Path("message-1.fields");
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(fields); }));
+    const std::string message = testing_support::ReadFile(fields);
+    EXPECT_NE(message.find("header.Subject=Orvane Test Message"), std::string::npos) << message;
+    EXPECT_NE(message.find("header.To=ann@example.org"), std::string::npos) << message;
+    // The host was only tried: Cancel leaves the settings as they were.
+    EXPECT_EQ(store::ReadText(m_installation.settingsFile, "email", "mailhost"), "");
+}
+
+TEST_F(RecipientDialogsTest, ClosingTheWindowStopsATestThatHangs) {
+    const std::string reason = mail_testing::PeerUnavailableReason();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    // A mail host that greets and then never answers HELO.
+    const std::string script = m_folder.Path("stall.script");
+    const std::string transcript = m_folder.Path("stall.transcript");
+    testing_support::WriteFile(script, "send 220 slow.example ESMTP\nexpect\nstall\n");
+    mail_testing::MailPeer stalling({"script", script, transcript});
+    ASSERT_NE(stalling.Port(), 0) << stalling.FirstLine();
+    ASSERT_TRUE(store::WriteText(m_installation.user.userFile, keys::kEmail, "ann@example.org"));
+
+    EmailSettingsDialog dialog(m_installation);
+    m_host.AnswerModalRun([&](ModalRun&) {
+        StartTest(dialog, "127.0.0.1:" + std::to_string(stalling.Port()));
+        // The click came back while the host keeps the test waiting.
+        EXPECT_TRUE(dialog.TestRunning());
+        EXPECT_TRUE(PumpUntil([&] {
+            return testing_support::ReadFile(transcript).find("C: HELO") != std::string::npos;
+        }));
+        EXPECT_TRUE(dialog.TestRunning());
+        Click(dialog, ui::kIdCancel);
+    });
+    EXPECT_FALSE(dialog.Run(nullptr));
+    EXPECT_FALSE(dialog.TestRunning());
+    EXPECT_TRUE(m_host.MessageBoxes().empty()) << m_host.MessageBoxes()[0].text;
+
+    // The stopped test has ended: the next one starts at once.
+    mail_testing::MailPeer sink({"sink", m_folder.Path()});
+    ASSERT_NE(sink.Port(), 0) << sink.FirstLine();
+    EmailSettingsDialog next(m_installation);
+    m_host.AnswerModalRun([&](ModalRun&) {
+        StartTest(next, "127.0.0.1:" + std::to_string(sink.Port()));
+        EXPECT_TRUE(next.TestRunning());
+        EXPECT_TRUE(PumpUntil([&] { return !next.TestRunning(); }));
+        Click(next, ui::kIdCancel);
+    });
+    EXPECT_FALSE(next.Run(nullptr));
+    ASSERT_EQ(m_host.MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_host.MessageBoxes()[0].text.rfind("The test message was sent to", 0), 0u)
+        << m_host.MessageBoxes()[0].text;
 }
 
 }  // namespace

@@ -264,6 +264,9 @@ QPixmap EmailSettingsScene() {
     send::EmailSettings settings;
     settings.useMapi = false;
     settings.mailHost = "mail.northside.example:587";
+    settings.useTls = true;
+    settings.user = "ann.author";
+    settings.password = "not shown";
     (void)send::WriteEmailSettings(sample.installation.settingsFile, sample.installation.dataFolder,
                                    settings);
     app::EmailSettingsDialog dialog(sample.installation);
