@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audio/SpeedChanger.h"
+#include "audio/StretchMatcher.h"
 #include "audio/WaveFile.h"
 
 namespace {
@@ -136,6 +137,26 @@ void BM_SpeedFromMemory(benchmark::State& state) {
         static_cast<double>(kSeconds), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One search for the start of a new stretch, as the filter makes at every segment, on the
+// voice-like recording. Arguments: sample rate, channels.
+void BM_StretchSearch(benchmark::State& state) {
+    const int rate = static_cast<int>(state.range(0));
+    const int channels = static_cast<int>(state.range(1));
+    const std::vector<audio::Sample> samples = Recording(rate, channels);
+    const int segment = rate / 80;
+    audio::StretchMatcher matcher(rate, segment, channels);
+    const int64_t search = matcher.SearchFrames();
+    const int64_t span = (segment + 2 * search) * channels;
+    int64_t place = 0;
+    for (auto _ : state) {
+        // Old stretch and candidates as at slow speed: half a segment apart.
+        const audio::Sample* old = samples.data() + place;
+        benchmark::DoNotOptimize(matcher.BestOffset(old, old + segment / 2 * channels));
+        place += int64_t{segment} / 2 * channels;
+        if (place + span + segment * channels >= static_cast<int64_t>(samples.size())) place = 0;
+    }
+}
+
 void SpeedArguments(benchmark::internal::Benchmark* bench) {
     for (const auto& format : {std::pair{8000, 1}, std::pair{44100, 2}}) {
         for (const int speedTimesTen : {5, 15, 80}) {
@@ -147,5 +168,6 @@ void SpeedArguments(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_SpeedFromFile)->Apply(SpeedArguments);
 BENCHMARK(BM_SpeedFromMemory)->Apply(SpeedArguments);
+BENCHMARK(BM_StretchSearch)->Args({8000, 1})->Args({44100, 2})->ArgNames({"rate", "channels"});
 
 }  // namespace

@@ -22,6 +22,11 @@ constexpr double kMaxStepSamples = 1 << 30;
 // Winding backwards past the start reports a length this far below the position.
 constexpr int32_t kEndedMargin = 8192;
 
+int SegmentFrames(int64_t sampleRate) {
+    return static_cast<int>(
+        std::clamp<int64_t>(sampleRate / kSegmentsPerSecond, kMinSegmentFrames, kMaxSegmentFrames));
+}
+
 // Largest multiple of `channels` not above `index`, so that stretches always start on a frame
 // whichever side of the window's origin they fall.
 int64_t FloorToFrame(int64_t index, int channels) {
@@ -62,11 +67,11 @@ SpeedChanger::SpeedChanger(AudioSourcePtr inner, int32_t glideTicks, double endS
                            double startSpeed)
     : FilterSource(std::move(inner)),
       m_crossfade(PickCopy(&CrossfadePortable, &CrossfadeAvx2)),
-      m_channels(std::max(1, Channels())) {
-    const int segmentFrames = std::clamp(static_cast<int>(SampleRate() / kSegmentsPerSecond),
-                                         kMinSegmentFrames, kMaxSegmentFrames);
-    m_segment = segmentFrames * m_channels;
-    m_windowSize = kWindowSegments * m_segment;
+      m_channels(std::max(1, Channels())),
+      m_segment(SegmentFrames(SampleRate()) * m_channels),
+      m_windowSize(kWindowSegments * m_segment),
+      m_matcher(SampleRate(), SegmentFrames(SampleRate()), m_channels),
+      m_search(int64_t{m_matcher.SearchFrames()} * m_channels) {
     m_step = StepFor(startSpeed);
     m_targetStep = StepFor(endSpeed);
     if (glideTicks > 0) m_glideLeft = TicksToFrames(glideTicks, SampleRate()) * m_channels;
@@ -131,13 +136,15 @@ void SpeedChanger::Reload(int32_t frame) {
     }
     m_newRead = m_oldRead;
     m_nextStart = m_oldRead;
+    m_offset = 0;
     Fill(0, m_windowSize);
     m_inOnePiece = true;
 }
 
 int32_t SpeedChanger::GetPosition() {
     if (!IsValid()) return FilterSource::GetPosition();
-    return static_cast<int32_t>(m_inner->GetPosition() + (m_newRead - m_fillMark) / m_channels);
+    const int64_t place = m_newRead - m_offset;
+    return static_cast<int32_t>(m_inner->GetPosition() + (place - m_fillMark) / m_channels);
 }
 
 int32_t SpeedChanger::GetLength() {
@@ -152,7 +159,14 @@ void SpeedChanger::StartSegment() {
     m_oldRead = m_newRead;
     m_nextStart = FloorToFrame(m_nextStart + m_step, m_channels);
     EnsureSpan();
-    m_newRead = m_nextStart;
+    // Where the specified start is the old stretch's own continuation (steady speed 1), the
+    // two stretches are the same samples and nothing can match better.
+    m_offset = m_nextStart == m_oldRead
+                   ? 0
+                   : int64_t{m_matcher.BestOffset(m_window.data() + m_oldRead,
+                                                  m_window.data() + m_nextStart - m_search)} *
+                         m_channels;
+    m_newRead = m_nextStart + m_offset;
     if (m_glideLeft > 0) {
         m_step += (m_targetStep - m_step) * m_segment / m_glideLeft;
         m_glideLeft -= m_segment;
@@ -162,11 +176,11 @@ void SpeedChanger::StartSegment() {
 }
 
 // Makes the window hold what this segment and the next need: the rest of the old stretch, and
-// two segments from the next start (this segment's new stretch and its continuation, which
-// fades out during the next segment).
+// two segments from every start the search may choose around the next specified start (this
+// segment's new stretch and its continuation, which fades out during the next segment).
 void SpeedChanger::EnsureSpan() {
-    const int64_t low = std::min(m_oldRead, m_nextStart);
-    const int64_t high = std::max(m_oldRead + m_segment, m_nextStart + 2 * m_segment);
+    const int64_t low = std::min(m_oldRead, m_nextStart - m_search);
+    const int64_t high = std::max(m_oldRead + m_segment, m_nextStart + m_search + 2 * m_segment);
     if (high - low >= m_windowSize || low < -2 * m_segment) {
         JumpToNextStart();
         return;
@@ -203,12 +217,13 @@ void SpeedChanger::ReloadWhole(int64_t windowStart) {
 }
 
 // The next stretch lies further away than the window can slide: fetch just the two segments
-// it needs and leave the old stretch where it is.
+// it needs, from every start the search may choose, and leave the old stretch where it is.
 void SpeedChanger::JumpToNextStart() {
-    SeekInnerTo(m_nextStart);
-    const int64_t place = m_oldRead < 2 * m_segment ? m_oldRead + m_segment : 0;
-    Fill(place, 2 * m_segment);
-    m_nextStart = place;
+    const int64_t needed = 2 * m_segment + 2 * m_search;
+    SeekInnerTo(m_nextStart - m_search);
+    const int64_t place = m_oldRead < needed ? m_oldRead + m_segment : 0;
+    Fill(place, needed);
+    m_nextStart = place + m_search;
     m_inOnePiece = false;
 }
 

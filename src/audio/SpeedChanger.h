@@ -4,21 +4,25 @@
 #include <vector>
 
 #include "audio/FilterSource.h"
+#include "audio/StretchMatcher.h"
 
 namespace audio {
 
 // Plays its inner source faster, slower or backwards without changing the pitch, by
 // overlap-add: the output is a chain of segments of 12.5 ms, and each segment crossfades from
 // the continuation of the stretch that faded in during the previous segment into a new stretch
-// of input that starts `step` samples after the previous new stretch started. The step is the
-// segment length times the speed; a negative step walks backwards through the recording while
-// every segment still plays forwards. The step can glide linearly from a start speed to an end
-// speed over a given time of output.
+// of input. New stretches are specified to start `step` samples apart, the step being the
+// segment length times the speed; each one actually starts within about half a segment of its
+// specified place, where its waveform best continues the stretch fading out (StretchMatcher),
+// so that the crossfades neither shift the pitch nor cancel the sound. The specified places
+// keep their regular spacing, so the speed is exact over any length. A negative step walks
+// backwards through the recording while every segment still plays forwards. The step can
+// glide linearly from a start speed to an end speed over a given time of output.
 //
-// Positions and lengths are frames of the inner source: GetPosition is the frame of the
-// recording that is now fading in, so a player shows the place in the recording whatever the
-// speed. When winding backwards past the start, GetLength falls below the position so that a
-// player ends.
+// Positions and lengths are frames of the inner source: GetPosition is the specified place of
+// the stretch now fading in plus what of it has played, so a player shows the place in the
+// recording whatever the speed, and it moves as steadily as the speed. When winding backwards
+// past the start, GetLength falls below the position so that a player ends.
 //
 // Internally every count (segment, step, window, glide) is in interleaved samples, i.e. frames
 // × channels. All buffers are sized at construction; Read allocates nothing and does integer
@@ -78,13 +82,16 @@ class SpeedChanger final : public FilterSource {
     int m_channels;
     int m_segment;     // N
     int m_windowSize;  // 8 × N
+    StretchMatcher m_matcher;
+    int64_t m_search;  // a new stretch starts at most this far from its specified place
     std::vector<Sample> m_window;
     std::vector<int32_t> m_fadeOut;  // weight of the old stretch, 2^24 falling to almost 0
     std::vector<int32_t> m_fadeIn;   // 2^24 − fade out
     int m_phase = 0;
     int64_t m_oldRead = 0;
     int64_t m_newRead = 0;
-    int64_t m_nextStart = 0;
+    int64_t m_nextStart = 0;  // specified place of the stretch now fading in
+    int64_t m_offset = 0;     // its actual start (m_newRead at phase 0) − m_nextStart
     // Window index standing for the inner source's current position; it ties window indices to
     // frames of the recording.
     int64_t m_fillMark = 0;

@@ -18,6 +18,7 @@
 #include "audio/FilterSource.h"
 #include "audio/LoopCopies.h"
 #include "audio/MemorySource.h"
+#include "audio/StretchMatcher.h"
 
 namespace {
 
@@ -58,9 +59,10 @@ int SegmentFrames(int rate) {
 }
 
 // The overlap-add chain computed straight from its definition, over absolute sample indices of
-// the whole input and without any window: new stretch k starts `step` samples after stretch
-// k − 1 (rounded down to a frame), and segment k crossfades from where stretch k − 1 had got
-// to into stretch k.
+// the whole input and without any window: new stretch k is specified to start `step` samples
+// after the place specified for stretch k − 1 (rounded down to a frame), actually starts where
+// the stretch matcher chooses around that place, and segment k crossfades from where stretch
+// k − 1 had got to into stretch k. (The matcher's choices are checked on their own below.)
 class ReferenceSpeed {
   public:
     ReferenceSpeed(std::vector<Sample> input, int rate, int channels, int32_t glideTicks,
@@ -70,7 +72,9 @@ class ReferenceSpeed {
           m_segment(SegmentFrames(rate) * channels),
           m_step(static_cast<int64_t>(m_segment * startSpeed)),
           m_target(static_cast<int64_t>(m_segment * endSpeed)),
-          m_glideLeft(glideTicks > 0 ? int64_t{glideTicks} * rate / 10000 * channels : 0) {
+          m_glideLeft(glideTicks > 0 ? int64_t{glideTicks} * rate / 10000 * channels : 0),
+          m_matcher(rate, SegmentFrames(rate), channels),
+          m_search(int64_t{m_matcher.SearchFrames()} * channels) {
         for (int i = 0; i < m_segment; ++i) {
             const double curve = std::cos(i * std::numbers::pi / m_segment) * 0.5 + 0.5;
             m_fade.push_back(static_cast<int64_t>(curve * 16777216.0 + 0.5));
@@ -82,6 +86,7 @@ class ReferenceSpeed {
         m_newAt = int64_t{frame} * m_channels - (m_step < 0 ? m_segment : 0);
         m_oldAt = m_newAt;
         m_nextAt = m_newAt;
+        m_offset = 0;
     }
 
     void Read(Sample* out, int frames) {
@@ -93,14 +98,21 @@ class ReferenceSpeed {
         }
     }
 
-    int32_t Position() const { return static_cast<int32_t>(m_newAt / m_channels); }
+    int32_t Position() const { return static_cast<int32_t>((m_newAt - m_offset) / m_channels); }
 
   private:
     void NextSegment() {
         m_oldAt = m_newAt;
         const int64_t next = m_nextAt + m_step;
         m_nextAt = next - ((next % m_channels) + m_channels) % m_channels;
-        m_newAt = m_nextAt;
+        std::vector<Sample> old(static_cast<size_t>(m_segment));
+        std::vector<Sample> candidates(static_cast<size_t>(m_segment + 2 * m_search));
+        for (size_t i = 0; i < old.size(); ++i) old[i] = At(m_oldAt + i);
+        for (size_t i = 0; i < candidates.size(); ++i) candidates[i] = At(m_nextAt - m_search + i);
+        m_offset = m_nextAt == m_oldAt
+                       ? 0
+                       : int64_t{m_matcher.BestOffset(old.data(), candidates.data())} * m_channels;
+        m_newAt = m_nextAt + m_offset;
         if (m_glideLeft > 0) {
             m_step += (m_target - m_step) * m_segment / m_glideLeft;
             m_glideLeft -= m_segment;
@@ -125,11 +137,14 @@ class ReferenceSpeed {
     int64_t m_step;
     int64_t m_target;
     int64_t m_glideLeft;
+    audio::StretchMatcher m_matcher;
+    int64_t m_search;
     std::vector<int64_t> m_fade;
     int m_phase = 0;
     int64_t m_oldAt = 0;
     int64_t m_newAt = 0;
     int64_t m_nextAt = 0;
+    int64_t m_offset = 0;
 };
 
 struct ChainCase {

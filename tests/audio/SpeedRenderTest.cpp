@@ -12,6 +12,7 @@
 #include "audio/MemorySink.h"
 #include "audio/MemorySource.h"
 #include "audio/SpeedChanger.h"
+#include "audio/StretchMatcher.h"
 
 namespace {
 
@@ -85,9 +86,11 @@ TEST(RenderAtSpeed, KeepsBothEndsOfTheRecording) {
     ASSERT_EQ(RenderAtSpeed(recording, backward, 0, -1.0, -1.0), CopyResult::kCopied);
     ASSERT_EQ(backward.samples.size(), 32000u);
     // The first segment plays the recording's last 100 frames, the last one fades in its
-    // first 100 frames.
+    // first 100 frames, from where within the search range they best continue the stretch
+    // before (on a ramp that is the end of the range nearest to it).
     EXPECT_NEAR(backward.samples.front(), 16 * 31900, 2);
-    EXPECT_NEAR(backward.samples.back(), 16 * 99, 16 * 2);
+    const int search = audio::StretchMatcher(8000, 100, 1).SearchFrames();
+    EXPECT_NEAR(backward.samples.back(), 16 * 99, 16 * (2 + search));
 }
 
 TEST(RenderAtSpeed, RefusesWhatItCannotPlay) {
