@@ -191,18 +191,6 @@ TEST_F(AcmWaveTest, FormatsWithoutCodecGiveInvalidStreamsWithReasons) {
     EXPECT_EQ(static_cast<audio::AcmWaveSink&>(*sink).Refusal(), "no codec for Format 0x0022");
     sink->Write(nullptr, 0);
     EXPECT_FALSE(std::filesystem::exists(m_path));
-
-    // A layer-3 file opens as an invalid source that says why.
-    ASSERT_TRUE(
-        WriteCompressed(m_path, FindFormat(kTagMpegLayer3, 8000, 1), SpeechLike(8000, 8000)));
-    const AudioSourcePtr mp3 = audio::OpenWaveSource(m_path);
-    ASSERT_NE(mp3, nullptr);
-    EXPECT_FALSE(mp3->IsValid());
-    EXPECT_EQ(audio::InvalidSourceReason(*mp3), "MPEG Layer-3 audio cannot be decoded yet");
-    std::vector<Sample> samples(100, 7);
-    mp3->Seek(50);
-    mp3->Read(samples.data(), 100);
-    EXPECT_EQ(samples, std::vector<Sample>(100, 0));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CodecTestFiles.h"
@@ -167,10 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Codec, SoxFiles, testing::ValuesIn(kFileCases),
 
 namespace {
 
+constexpr const char* kMpg123 = "/usr/bin/mpg123";
+
 // MPEG Layer-3 in WAV: mpg123 finds the stream behind our header and decodes it to the
 // speech's length plus the coder's delay and padding, never less.
 TEST(Mp3Peer, Mpg123DecodesOurFilesToTheirLength) {
-    constexpr const char* kMpg123 = "/usr/bin/mpg123";
     if (::access(kMpg123, X_OK) != 0) GTEST_SKIP() << kMpg123 << " is not installed";
     TestFolder folder;
     struct Mp3Case {
@@ -208,6 +211,36 @@ TEST(Mp3Peer, Mpg123DecodesOurFilesToTheirLength) {
             best = std::max(best, xy / std::sqrt(xx * yy + 1));
         }
         EXPECT_GT(best, 0.8) << "the decoded sound is not the speech";
+    }
+}
+
+// And our decoder reads them as mpg123 does: its floating-point output rounded to 16 bits,
+// which is what a 16-bit decode can give, from the first frame to the last.
+TEST(Mp3Peer, OurDecoderReadsThemAsMpg123Does) {
+    if (::access(kMpg123, X_OK) != 0) GTEST_SKIP() << kMpg123 << " is not installed";
+    TestFolder folder;
+    for (const auto& [rate, channels] :
+         {std::pair<uint32_t, uint16_t>{8000, 1}, {22050, 2}, {44100, 2}}) {
+        SCOPED_TRACE(std::to_string(rate) + " Hz x" + std::to_string(channels));
+        const std::string wav = folder.Path("ours.wav");
+        ASSERT_TRUE(WriteCompressed(wav, FindFormat(kTagMpegLayer3, rate, channels),
+                                    SpeechLike(rate * 2, static_cast<int>(rate), channels)));
+        std::string raw;
+        ASSERT_EQ(RunProgram({kMpg123, "-q", "--no-gapless", "-e", "f32", "-s", wav}, &raw), 0);
+        std::vector<float> reference(raw.size() / sizeof(float));
+        std::memcpy(reference.data(), raw.data(), reference.size() * sizeof(float));
+        const std::vector<int16_t> ours = DecodeFile(wav);
+        // The length is an estimate until the end is reached; past the last frame is silence.
+        ASSERT_GE(ours.size(), reference.size());
+        EXPECT_TRUE(std::all_of(ours.begin() + static_cast<ptrdiff_t>(reference.size()), ours.end(),
+                                [](int16_t s) { return s == 0; }));
+        double worst = 0;
+        for (size_t i = 0; i < reference.size(); ++i) {
+            const double expected = std::clamp(reference[i] * 32768.0, -32768.0, 32767.0);
+            worst = std::max(worst, std::fabs(ours[i] - expected));
+        }
+        // Rounding is half a step; the decoders' own difference is far below the rest.
+        EXPECT_LE(worst, 0.51);
     }
 }
 

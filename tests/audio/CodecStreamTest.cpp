@@ -80,9 +80,8 @@ TEST(CodecRegistry, DisplayNamesAsUsersKnowThem) {
     for (const auto& c : cases) EXPECT_EQ(FormatDisplayName(c.format), c.name);
 }
 
-// Every format a chooser offers is a complete record that survives storing, encodes, and
-// (but for MPEG Layer-3, which has no decoder yet) decodes, with sizes that agree with its
-// stated average bytes per second.
+// Every format a chooser offers is a complete record that survives storing, encodes and
+// decodes, with sizes that agree with its stated average bytes per second.
 TEST(CodecRegistry, EveryOfferedFormatConvertsBothWays) {
     const std::vector<WaveFormat> formats = ProducibleFormats();
     ASSERT_GT(formats.size(), 40u);
@@ -107,13 +106,11 @@ TEST(CodecRegistry, EveryOfferedFormatConvertsBothWays) {
         }
 
         OpenedStream decoder = OpenConversionStream(format, pcm, kStreamOpenNoFlags);
-        if (format.formatTag == kTagMpegLayer3) {
-            EXPECT_FALSE(decoder.ok);
-            EXPECT_EQ(WhyNotDecodable(format), "MPEG Layer-3 audio cannot be decoded yet");
-            continue;
-        }
         ASSERT_TRUE(decoder.ok) << decoder.refusal;
         EXPECT_FALSE(WhyNotDecodable(format));
+        // Layer-3 frames and blocks do not line up (padded frames are a byte longer), so its
+        // sizes are bounds; its decoding is checked against mpg123 (Mp3WaveDecoding).
+        if (format.formatTag == kTagMpegLayer3) continue;
         // One block of the format decodes to what one block of PCM encodes from.
         const size_t block = decoder.stream->SourceBlockBytes();
         EXPECT_EQ(

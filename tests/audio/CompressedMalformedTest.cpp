@@ -123,8 +123,12 @@ std::vector<Case> Cases() {
          kInvalid, "8 bits"},
         {"unknown tag", File(Record(0x22, 1, 8000, 1067, 32, 1, 0, ""), Noise(320)), kInvalid,
          "no codec for Format 0x0022"},
-        {"MPEG Layer-3", File(Record(kTagMpegLayer3, 1, 8000, 1000, 1, 0, 0, ""), Noise(320)),
-         kInvalid, "MPEG Layer-3 audio cannot be decoded yet"},
+        {"MPEG Layer-3 with three channels",
+         File(Record(kTagMpegLayer3, 3, 8000, 1000, 1, 0, 0, ""), Noise(320)), kInvalid,
+         "mono or stereo"},
+        {"MPEG Layer-3 at a rate it does not have",
+         File(Record(kTagMpegLayer3, 1, 7000, 1000, 1, 0, 0, ""), Noise(320)), kInvalid,
+         "no sample rate of 7000 Hz"},
     };
 }
 

@@ -61,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // reads. Past the end is silence.
     const int32_t through = std::min(length, kReadThrough) + 7;
     const std::vector<audio::Sample> played = ReadFrames(*source, through);
-    FUZZ_CHECK(source->GetLength() == length);  // every codec here knows it from the start
-    if (length <= kReadThrough) {
+    // Every codec here knows the length from the start but MPEG Layer-3, whose frames do not
+    // line up with the blocks: its length is estimated until the data's end has been decoded,
+    // and a seek lands on an estimated block.
+    const bool estimated = layout->format.formatTag == audio::codec::kTagMpegLayer3;
+    if (!estimated) FUZZ_CHECK(source->GetLength() == length);
+    if (length <= kReadThrough && !estimated) {
         FUZZ_CHECK(std::all_of(played.end() - 7 * source->Channels(), played.end(),
                                [](audio::Sample s) { return s == 0; }));
     }
@@ -77,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t count =
             std::min<int32_t>(through - place, 1 + static_cast<int32_t>(size % 997));
         const std::vector<audio::Sample> again = ReadFrames(*source, count);
-        if (layout->format.formatTag == audio::codec::kTagGsm610) continue;
+        if (layout->format.formatTag == audio::codec::kTagGsm610 || estimated) continue;
         FUZZ_CHECK(std::equal(again.begin(), again.end(),
                               played.begin() + static_cast<ptrdiff_t>(place) * source->Channels()));
     }

@@ -435,11 +435,9 @@ TEST_F(OrvaneTool, CompressedFormatsAreListedWrittenAndRead) {
         {"info '" + out + "'", 0, "format: IMA ADPCM, 22.050 kHz, 4 Bit, Stereo, 21 KB/s\n"},
         {"convert '" + in + "' '" + out + "' --format alaw:8000:1 --bits 8", 0, ""},
         {"convert '" + in + "' '" + mp3 + "' --format mp3:8000:1:16", 0, ""},
-        {"info '" + mp3 + "'", 1,
-         "cannot decode " + mp3 +
-             " (MPEG Layer-3, 8.000 kHz, Mono, 16 kBit/s): MPEG Layer-3 audio cannot be decoded "
-             "yet"},
-        {"convert '" + mp3 + "' '" + out + "'", 1, "MPEG Layer-3 audio cannot be decoded yet"},
+        {"info '" + mp3 + "'", 0, "format: MPEG Layer-3, 8.000 kHz, Mono, 16 kBit/s\n"},
+        {"convert '" + mp3 + "' '" + out + "'", 0, ""},
+        {"info '" + out + "'", 0, "format tag: 1\nchannels: 1\nrate: 8000\nbits: 16\n"},
         {"convert '" + in + "' '" + out + "' --format gsm:8000:2", 2,
          "GSM 6.10 cannot be written at 8000 Hz with 2 channels"},
         {"convert '" + in + "' '" + out + "' --format mp3:8000:1:17", 2,

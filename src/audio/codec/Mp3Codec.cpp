@@ -10,6 +10,7 @@
 
 #include "audio/LittleEndian.h"
 #include "audio/codec/FormatTags.h"
+#include "audio/codec/Mp3StreamDecoder.h"
 #include "audio/codec/StandardRates.h"
 
 namespace audio::codec {
@@ -24,6 +25,9 @@ constexpr uint16_t kCodecDelay = 576 + 529;
 // LAME's stated bounds for its output: per call 1.25 × samples + 7200 bytes, and 7200 bytes
 // for the flush at the end.
 constexpr size_t kLameSlack = 7200;
+// The shortest and longest Layer III frames (8 kbit/s at 24000 Hz; 320 kbit/s at 32000 Hz).
+constexpr size_t kMinFrameBytes = 24;
+constexpr size_t kMaxFrameBytes = 1441;
 
 // Frame length in samples: MPEG-1 rates (32000 Hz and up) 1152, the lower rates 576.
 int SamplesPerFrame(uint32_t rate) {
@@ -177,9 +181,30 @@ std::vector<WaveFormat> Mp3Codec::Formats() const {
     return formats;
 }
 
-std::unique_ptr<BlockTransform> Mp3Codec::MakeDecoder(const WaveFormat&, std::string& why) const {
-    why = "MPEG Layer-3 audio cannot be decoded yet";
-    return nullptr;
+std::unique_ptr<BlockTransform> Mp3Codec::MakeDecoder(const WaveFormat& format,
+                                                      std::string& why) const {
+    if (format.formatTag != kTagMpegLayer3) {
+        why = "not an MPEG Layer-3 format";
+        return nullptr;
+    }
+    if (format.channels < 1 || format.channels > kMaxCodecChannels) {
+        why = "MPEG Layer-3 is mono or stereo only";
+        return nullptr;
+    }
+    if (!IsLayer3Rate(format.samplesPerSec)) {
+        why = "MPEG Layer-3 has no sample rate of " + std::to_string(format.samplesPerSec) + " Hz";
+        return nullptr;
+    }
+    // Blocks of the record's frame size; records that state none (or nonsense) get the
+    // frame size of their average bit rate.
+    size_t blockBytes = format.extra.size() >= kExtraBytes ? LoadLe16(format.extra.data() + 6) : 0;
+    if (blockBytes < kMinFrameBytes || blockBytes > kMaxFrameBytes) {
+        blockBytes = static_cast<size_t>(
+            uint64_t{format.avgBytesPerSec} *
+            static_cast<uint32_t>(SamplesPerFrame(format.samplesPerSec)) / format.samplesPerSec);
+        blockBytes = std::clamp(blockBytes, kMinFrameBytes, kMaxFrameBytes);
+    }
+    return std::make_unique<Mp3StreamDecoder>(format.samplesPerSec, format.channels, blockBytes);
 }
 
 std::unique_ptr<BlockTransform> Mp3Codec::MakeEncoder(const WaveFormat& format,

@@ -7,7 +7,7 @@ namespace audio::codec {
 // MPEG Layer-3 (tag 0x55) at a constant bit rate, mono or stereo. Its records carry 12 extra
 // bytes: the layer-3 id (1), the padding flags (0: as the standard pads), the frame size in
 // bytes, frames per block (1) and the codec delay in frames. Encoding is LAME's; decoding is
-// not available yet, so files in this format cannot be read.
+// the program's own Layer III decoder (Mp3StreamDecoder).
 class Mp3Codec final : public Codec {
   public:
     uint16_t Tag() const override;
