@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "app/AudioFileChooser.h"
-#include "app/LoadFileJob.h"
+#include "app/CopyAudioJob.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowKeys.h"
 #include "app/SendToRecipientDialog.h"
 #include "control/ControlCommandTable.h"
+#include "import/LoadAudioFile.h"
 #include "platform/WallClock.h"
 #include "send/SendQueue.h"
 #include "send/UserRecipients.h"
@@ -163,15 +164,24 @@ void MainWindow::LoadAudioFiles(bool andSend) {
         ChooseAudioFiles(andSend ? "Load and Send File(s)" : "Load File(s)",
                          store::ReadText(settings, store::settings_ini::kLoadFolder));
     if (files.empty()) return;
+    // The copy runs under the "Load File" progress window; Cancel there stops the loading.
+    const import::AudioCopier copyUnderProgress = [this](const audio::AudioSourcePtr& source,
+                                                         const audio::AudioSinkPtr& sink) {
+        CopyAudioJob job(source, sink, "Loading File");
+        job.Run(Window());
+        return job.Result();
+    };
     for (const std::string& file : files) {
-        LoadFileJob job(m_installation.user, file);
-        const auto number = static_cast<int32_t>(job.Run(Window()));
+        const import::LoadOutcome loaded =
+            import::LoadAudioFile(m_installation.user, file, copyUnderProgress);
+        const int32_t number = loaded.number;
         if (number == 0) {
-            if (job.FileFailed()) {
+            if (loaded.failure != import::LoadFailure::kCancelled) {
                 const std::string name = std::filesystem::path(file).filename().string();
-                ui::ShowMessageBox(Window(),
-                                   "Unable to load \"" + name + "\".\n\n" + job.FailureText(),
-                                   "Load File", ui::kMbOk | ui::kMbIconExclamation);
+                ui::ShowMessageBox(
+                    Window(),
+                    "Unable to load \"" + name + "\".\n\n" + import::LoadFailureText(loaded),
+                    "Load File", ui::kMbOk | ui::kMbIconExclamation);
             }
             break;
         }

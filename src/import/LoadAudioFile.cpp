@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "audio/WaveFile.h"
+#include "import/Mp3Source.h"
 #include "platform/ProfileFile.h"
 #include "platform/WallClock.h"
 #include "store/DictationFiles.h"
@@ -65,9 +66,18 @@ std::string LoadFailureText(const LoadOutcome& outcome) {
 
 LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user, const std::string& path,
                           const CopyProgress& progress) {
-    // MP3 files need the MP3 decoder; until then they do not open.
+    return LoadAudioFile(
+        user, path,
+        AudioCopier([&](const audio::AudioSourcePtr& source, const audio::AudioSinkPtr& sink) {
+            return CopyAudio(source, sink, progress);
+        }));
+}
+
+LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user, const std::string& path,
+                          const AudioCopier& copy) {
     const std::filesystem::path source(path);
-    const audio::AudioSourcePtr input = IsMp3(source) ? nullptr : audio::OpenWaveSource(path);
+    const audio::AudioSourcePtr input =
+        IsMp3(source) ? OpenMp3Source(path) : audio::OpenWaveSource(path);
     if (!input || !input->IsValid()) return Failed(LoadFailure::kUnreadable);
 
     store::NumberProblem numberProblem;
@@ -94,7 +104,7 @@ LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user, const std::strin
 
     audio::AudioSinkPtr output = audio::CreateWaveSink(files.audio, input->SampleRate(), 0, 16, 1);
     // A copy that could not be written whole (a full disk) is a failed load.
-    audio::CopyResult copied = CopyAudio(input, output, progress);
+    audio::CopyResult copied = copy(input, output);
     if (copied == audio::CopyResult::kCopied && !output->Finish())
         copied = audio::CopyResult::kWriteFailed;
     if (copied != audio::CopyResult::kCopied) {

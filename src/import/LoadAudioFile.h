@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "import/CopyAudio.h"
@@ -28,11 +29,20 @@ struct LoadOutcome {
 // Why a load failed, as a sentence for the author ("The disk is full."); empty after success.
 std::string LoadFailureText(const LoadOutcome& outcome);
 
-// Loads a WAV file as a new dictation of the user: writes the info file (named after the
-// file, without folder and extension), copies the audio into the Current folder as 16-bit mono
-// PCM at the file's own sample rate, and advances the dictation counter. A file that cannot be
-// read leaves everything as it was; on any later failure or cancel the new dictation's files
-// are deleted and the counter stays.
+// Copies a source into a sink as CopyAudio does (the window runs the copy under its progress
+// window).
+using AudioCopier = std::function<audio::CopyResult(const audio::AudioSourcePtr& source,
+                                                    const audio::AudioSinkPtr& sink)>;
+
+// Loads a WAV or MP3 file (by its extension, ".mp3" in any case) as a new dictation of the
+// user: writes the info file (named after the file, without folder and extension), copies the
+// audio through `copy` into the Current folder as 16-bit mono PCM at the file's own sample
+// rate, and advances the dictation counter. A file that cannot be read leaves everything as it
+// was; on any later failure or cancel the new dictation's files are deleted and the counter
+// stays.
+[[nodiscard]] LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user,
+                                        const std::string& path, const AudioCopier& copy);
+// The same with a plain CopyAudio reporting to `progress`.
 [[nodiscard]] LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user,
                                         const std::string& path, const CopyProgress& progress = {});
 

@@ -40,6 +40,7 @@
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
+#include "support/Mp3TestFiles.h"
 #include "support/RampWave.h"
 #include "support/TestFolder.h"
 #include "ui/DialogHost.h"
@@ -519,6 +520,33 @@ TEST_F(MainWindowTransportTest, LoadStopsAtTheFirstFileThatFailsAndRemembersTheF
     EXPECT_EQ(window->fileDialogs.back(),
               "Load and Send File(s) in " + source.Path().substr(0, source.Path().size() - 1));
     EXPECT_EQ(List()->topLevelItemCount(), 1);
+}
+
+// An MP3 file loads through the MP3 reader under the "Load File" progress window; a file
+// named .mp3 that holds no MP3 frame is refused with the usual message.
+TEST_F(MainWindowTransportTest, LoadReadsMp3Files) {
+    if (!mp3_files::HaveTools()) GTEST_SKIP() << "lame and mpg123 are needed (scripts/bootstrap)";
+    TestFolder source;
+    ASSERT_TRUE(mp3_files::WriteWave(source.Path("talk.wav"), 16000, 1,
+                                     mp3_files::TestSignal(16000, 1, 1)));
+    ASSERT_TRUE(mp3_files::Encode(source.Path("talk.wav"), source.Path("Talk.MP3"),
+                                  {"-b", "64", "--id3v1-only", "--tt", "Talk"}));
+    testing_support::WriteFile(source.Path("Noise.mp3"), std::string(4000, 'x'));
+    Open();
+    window->chosenFiles = {source.Path("Talk.MP3"), source.Path("Noise.mp3")};
+    window->OnCommand(app::kCmdLoadAudio, ui::kButtonClicked);
+    ASSERT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(List()->topLevelItem(0)->text(0).toStdString(), "Talk");
+    uint32_t rate = 0;
+    uint32_t fullScale = 0;
+    // The encoder's delay and padding, which its tag frame states (a frame of 64 kbit/s at
+    // 16000 Hz has room for it), are dropped: a second, as it was encoded.
+    EXPECT_EQ(ReadAll(Audio(1), &rate, &fullScale).size(), 16000u);
+    EXPECT_EQ(rate, 16000u);
+    ASSERT_EQ(host.MessageBoxes().size(), 1u);
+    EXPECT_EQ(host.MessageBoxes()[0].text,
+              "Unable to load \"Noise.mp3\".\n\nThe file is missing or is not a sound file "
+              "Orvane can read.");
 }
 
 // New refuses a number it cannot be sure of, and says why.

@@ -9,10 +9,12 @@
 #include "audio/MemorySource.h"
 #include "audio/WaveFile.h"
 #include "import/CopyAudio.h"
+#include "import/Mp3Source.h"
 #include "store/DictationFiles.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
 #include "support/FileSizeLimit.h"
+#include "support/Mp3TestFiles.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -218,7 +220,8 @@ TEST_F(LoadAudioFileTest, LoadingStopsAtTheFirstFileThatFails) {
     const std::string bad = m_folder.Path("two.wav");
     testing_support::WriteFile(bad, "RIFF not really a wave file");
     const std::string mp3 = m_folder.Path("TALK.MP3");
-    std::filesystem::copy_file(good, mp3);  // a WAV inside: still read as MP3, by the name
+    // A WAV inside: read as MP3 by its name, and it holds no MP3 frame.
+    std::filesystem::copy_file(good, mp3);
     const std::vector<std::string> files = {good, bad, mp3};
     int loaded = 0;
     for (const std::string& file : files) {
@@ -229,8 +232,56 @@ TEST_F(LoadAudioFileTest, LoadingStopsAtTheFirstFileThatFails) {
     EXPECT_EQ(store::ReadInt(m_user.userFile, store::user_dat::kNextNumber), 2);
     EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000002.dat"));
     EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000002.wav"));
-    EXPECT_EQ(import::LoadAudioFile(m_user, mp3).number, 0) << "MP3 files are not decoded yet";
+    const import::LoadOutcome notMp3 = import::LoadAudioFile(m_user, mp3);
+    EXPECT_EQ(notMp3.number, 0);
+    EXPECT_EQ(notMp3.failure, import::LoadFailure::kUnreadable);
     EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000002.wav"));
+}
+
+// An MP3 file (the extension in any case) becomes a mono dictation at its own rate holding
+// what the MP3 reader decodes: its first channel, as for a stereo WAV file. A Layer II file
+// under the same name is refused and leaves nothing behind.
+TEST_F(LoadAudioFileTest, Mp3FilesLoadThroughTheMp3Reader) {
+    if (!mp3_files::HaveTools()) GTEST_SKIP() << "lame and mpg123 are needed (scripts/bootstrap)";
+    const std::string wav = m_folder.Path("source.wav");
+    ASSERT_TRUE(mp3_files::WriteWave(wav, 22050, 2, mp3_files::TestSignal(22050, 2, 2)));
+    const std::string mp3 = m_folder.Path("TALK.MP3");
+    ASSERT_TRUE(mp3_files::Encode(wav, mp3, {"-b", "64", "--id3v1-only", "--tt", "Talk"}));
+
+    const import::LoadOutcome outcome = import::LoadAudioFile(m_user, mp3);
+    ASSERT_EQ(outcome.number, 1) << import::LoadFailureText(outcome);
+    const auto files = store::DictationPathsIn(m_user.currentFolder, 1);
+    EXPECT_EQ(store::ReadText(files.info, "file", "name"), "TALK");
+    uint32_t rate = 0;
+    int channels = 0;
+    const auto loaded = ReadAll(files.audio, rate, channels);
+    EXPECT_EQ(rate, 22050u);
+    EXPECT_EQ(channels, 1);
+
+    const auto decoder = import::OpenMp3Source(mp3);
+    ASSERT_TRUE(decoder->IsValid());
+    ASSERT_EQ(loaded.size(), static_cast<size_t>(decoder->GetLength()));
+    std::vector<audio::Sample> decoded(loaded.size() * 2);
+    decoder->Read(decoded.data(), decoder->GetLength());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        // The 16-bit file keeps the decoder's sample to within a step.
+        ASSERT_NEAR(loaded[i], decoded[2 * i], 16) << i;
+    }
+
+    // The same file with every header saying Layer II.
+    std::string layer2 = testing_support::ReadFile(mp3);
+    for (size_t i = 0; i + 1 < layer2.size(); ++i) {
+        if (static_cast<uint8_t>(layer2[i]) == 0xFF &&
+            (static_cast<uint8_t>(layer2[i + 1]) & 0xE6) == 0xE2) {
+            layer2[i + 1] = static_cast<char>(static_cast<uint8_t>(layer2[i + 1]) ^ 0x06);
+        }
+    }
+    testing_support::WriteFile(mp3, layer2);
+    const import::LoadOutcome refused = import::LoadAudioFile(m_user, mp3);
+    EXPECT_EQ(refused.failure, import::LoadFailure::kUnreadable);
+    EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000002.dat"));
+    EXPECT_FALSE(std::filesystem::exists(m_user.currentFolder + "00000002.wav"));
+    EXPECT_EQ(store::ReadInt(m_user.userFile, store::user_dat::kNextNumber), 2);
 }
 
 TEST_F(LoadAudioFileTest, AFileThatDoesNotFitOnTheDiskIsNotLoaded) {
