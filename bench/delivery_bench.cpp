@@ -1,4 +1,4 @@
-// Delivery to a typist: copying a prepared file into a folder in 32 KB blocks, and uploading it
+// Delivery to a typist: copying a prepared file into a folder block by block, and uploading it
 // to an FTP server on loopback. bench/compare-delivery makes the file, starts the server, sets
 // ORVANE_BENCH_FILE, ORVANE_BENCH_FOLDER and ORVANE_BENCH_FTP, and compares with cp and curl.
 
@@ -26,7 +26,7 @@ const char* Setting(benchmark::State& state, const char* name) {
     return value;
 }
 
-// The folder delivery's copy: partial name, 32 KB blocks with a stop check and progress each,
+// The folder delivery's copy: partial name, blocks with a stop check and progress each,
 // rename.
 void BM_CopyIntoFolder(benchmark::State& state) {
     const char* file = Setting(state, "ORVANE_BENCH_FILE");

@@ -17,7 +17,11 @@ namespace send {
 
 namespace {
 
+// Blocks read and written through our own buffer where the kernel cannot copy.
 constexpr size_t kBlockBytes = 32768;
+// Steps of the kernel's own copy: small enough that a stop is seen within a few milliseconds on
+// a local disk, large enough that the calls themselves cost nothing beside the copying.
+constexpr size_t kKernelStepBytes = 1 << 20;
 
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -35,13 +39,13 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Copies up to one block; the bytes copied, 0 at the end of the source, −1 on an error. The
+// Copies up to one step; the bytes copied, 0 at the end of the source, −1 on an error. The
 // kernel copies between the files where it can (no pass through our memory); elsewhere, and
 // once it has refused, the block goes through `buffer`.
 ssize_t CopyBlock(int in, int out, char* buffer, bool& kernelCopy) {
     for (;;) {
         if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kBlockBytes, 0);
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kKernelStepBytes, 0);
             if (n >= 0) return n;
             if (errno == EINTR) continue;
             if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&

@@ -20,8 +20,9 @@ class FolderDelivery : public Delivery {
 // the file's own name. Empty for an empty folder.
 std::string FolderDestination(const std::string& folder, const std::string& file);
 
-// Copies `source` to `destination` in blocks of 32 KB through the partial name, reporting
-// copied ÷ size to the span after each block and looking for a stop before each. A stop or a
+// Copies `source` to `destination` through the partial name in blocks (1 MB steps where the
+// kernel copies between the files, 32 KB through memory elsewhere), reporting copied ÷ size to
+// the span after each block and looking for a stop before each. A stop or a
 // failure removes what was written; an old file under the final name is replaced only by a
 // complete copy.
 SendResult CopyFileInBlocks(const ProgressSpan& span, const std::string& source,

@@ -72,7 +72,8 @@ class FolderDeliveryTest : public testing::Test {
   protected:
     FolderDeliveryTest() {
         m_file = m_folder.Path("dct00001-00007.dct");
-        m_bytes = RandomBytes(200000, 7);
+        // Several of the largest copy steps and a part of one.
+        m_bytes = RandomBytes((6 << 20) + 12345, 7);
         WriteFile(m_file, m_bytes);
         std::filesystem::create_directories(m_folder.Path("typist"));
     }
