@@ -10,7 +10,7 @@ SCREENSHOTS := build/screenshots
 # PREFIX/share/orvane, its menu entry, icon and manual pages under PREFIX/share).
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all run install installer test bench screenshots bootstrap clean format
+.PHONY: all run install installer deb test bench screenshots bootstrap clean format
 
 all: $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -44,14 +44,24 @@ installer: $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target installer
 	@echo "make installer: $(RELEASE)/orvane-setup"
 
+# The Debian package (build/orvane_VERSION_ARCH.deb) from the release build, checked with
+# lintian, desktop-file-validate and appstreamcli; install it with
+# `sudo apt-get install ./build/orvane_*.deb`.
+deb: all
+	@set -e; package=$$(scripts/build-deb $(RELEASE) build); tests/package/check-deb "$$package"
+
 # The fuzz targets are built with clang into $(FUZZ) and each runs for a few seconds under
 # libFuzzer (tests/fuzz/CMakeLists.txt).
 $(FUZZ)/build.ninja: | bootstrap
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DORVANE_SANITIZE=ON -DORVANE_FUZZ_ONLY=ON
 
-test: bootstrap $(TEST)/build.ninja $(FUZZ)/build.ninja
+# The tests run on the debug build; the release build (what `make`, `make install` and the
+# packages ship, warnings as errors at -O2, where GCC finds more) is compiled too, so that a
+# fault only the optimiser reports cannot pass unnoticed.
+test: bootstrap $(TEST)/build.ninja $(FUZZ)/build.ninja $(RELEASE)/build.ninja
 	cmake --build $(TEST) -j $(JOBS)
+	cmake --build $(RELEASE) -j $(JOBS)
 	ctest --test-dir $(TEST) --output-on-failure -j $(JOBS) --timeout 300
 	cmake --build $(FUZZ) -j $(JOBS)
 	ctest --test-dir $(FUZZ) --output-on-failure -j $(JOBS) --timeout 300
