@@ -10,7 +10,8 @@ class QWidget;
 namespace app {
 
 // Help topics the dialogs open.
-inline constexpr int kHelpContents = 0;               // the manual from its start
+inline constexpr int kHelpContents = 0;  // the manual from its start
+inline constexpr int kHelpDock = 103;
 inline constexpr int kHelpRecipientProperties = 104;  // also Advanced Email Settings
 inline constexpr int kHelpRecipientList = 105;
 inline constexpr int kHelpLogOn = 108;

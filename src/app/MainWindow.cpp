@@ -261,6 +261,14 @@ intptr_t MainWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
         case kSendProgressMessage:
             ShowSendProgress();
             return 1;
+        case kDockNotifyMessage:
+            if (wParam == kDockOpenedOrClosed) {
+                ShowDockOpen();
+            } else if (lParam != 0) {
+                TakeDockDictation(reinterpret_cast<const char*>(lParam),
+                                  wParam == kDockSendDictation);
+            }
+            return 1;
         default:
             break;
     }
@@ -269,6 +277,9 @@ intptr_t MainWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
 
 bool MainWindow::PreTranslateMessage(QWidget* window, uint32_t message, uintptr_t wParam,
                                      intptr_t lParam) {
+    // Keys typed into another window of the program (the Dock's name and notes) are that
+    // window's.
+    if (window && Window() && window->window() != Window()) return false;
     return OnKey(window, message, static_cast<uint32_t>(wParam),
                  (lParam & ui::kKeyWasDownBit) != 0);
 }

@@ -119,6 +119,10 @@ class MainWindow : public ui::LModelessDialog, private control::TransportView {
     void LoadAudioFiles(bool andSend);
     // Opens the Dock window (or brings it forward).
     void OpenDock();
+    // A dictation the Dock has finished, by its audio file: sent to the default recipient
+    // (listed when there is none or the queue cannot take it), or listed. A dictation of
+    // another user (the author logged on as someone else meanwhile) stays in that user's list.
+    void TakeDockDictation(const std::string& audioFile, bool send);
     // The sent-work window: viewing, or recovering sent dictations into the list.
     void RunSentWork(bool recover);
     // Deletes the current dictation once the author has confirmed it.
@@ -198,6 +202,8 @@ class MainWindow : public ui::LModelessDialog, private control::TransportView {
     void SetImage(int id, ImageId image);
     void SetUpPositionDisplay();
     void SetUpTooltips();
+    // The Dock button pressed exactly while the Dock window is open.
+    void ShowDockOpen();
     // Greys the menu items and buttons of windows the program has not wired up.
     void EnableWiredWindows();
     void ConnectInfoLineMenu();

@@ -197,6 +197,24 @@ void MainWindow::LoadAudioFiles(bool andSend) {
 
 void MainWindow::OpenDock() {
     if (m_hooks.openDock) m_hooks.openDock(Window());
+    // A click on the pressed button let it up, although the Dock stays open.
+    ShowDockOpen();
+}
+
+void MainWindow::ShowDockOpen() {
+    SetChecked(kDockButtonId, m_hooks.dockOpen && m_hooks.dockOpen());
+}
+
+void MainWindow::TakeDockDictation(const std::string& audioFile, bool send) {
+    const std::filesystem::path path(audioFile);
+    const int32_t number = store::NumberOfFileName(path.filename().string());
+    if (number == 0 || path.parent_path() !=
+                           std::filesystem::path(m_installation.user.currentFolder).parent_path())
+        return;
+    // Listed instead when there is nobody to send to or the queue cannot take it.
+    const bool sent =
+        send && RecipientsSetUp() && HandOver(number, send::DefaultRecipient(m_installation));
+    if (!sent) AddRow(store::DictationPathsIn(m_installation.user.currentFolder, number).info);
 }
 
 void MainWindow::RunSentWork(bool recover) {

@@ -20,6 +20,8 @@ struct MainWindowHooks {
     std::function<void(QWidget* owner)> runAbout;
     // The Dock window (menu item, Dock button, Ctrl+D): opens it, or activates it when open.
     std::function<void(QWidget* owner)> openDock;
+    // Whether the Dock window is open (the Dock button shows pressed exactly then).
+    std::function<bool()> dockOpen;
     // The sent-work window, viewing (Ctrl+W) or recovering (Ctrl+O); true when it ended with
     // OK, after which a recovery may have brought dictations back into the Current folder.
     std::function<bool(QWidget* owner, bool recover)> runSentWork;

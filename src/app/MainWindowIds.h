@@ -78,7 +78,11 @@ inline constexpr int kNotesSaveMs = 7000;
 // --- Messages of the program's own ---
 // The background send worker's progress moved (or it started or ended).
 inline constexpr uint32_t kSendProgressMessage = 0x411;
-// The Dock window: wParam a code, lParam an audio file path.
+// The Dock window: wParam a code, lParam an audio file path (a NUL-terminated text, valid
+// during the call: codes 1 and 2 are sent, never posted).
 inline constexpr uint32_t kDockNotifyMessage = 0x41E;
+inline constexpr uintptr_t kDockOpenedOrClosed = 0;  // posted, lParam 0
+inline constexpr uintptr_t kDockSendDictation = 1;   // to the default recipient
+inline constexpr uintptr_t kDockListDictation = 2;
 
 }  // namespace app

@@ -22,6 +22,7 @@
 #include "app/WorkProgressDialog.h"
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
+#include "dock/DockDialog.h"
 #include "platform/Dispatcher.h"
 #include "platform/ProgramFiles.h"
 #include "platform/ThreadPriority.h"
@@ -69,6 +70,7 @@ struct HookServices {
     send::StatusPoller& poller;
     platform::audio::AudioBackend& backend;
     platform::Dispatcher& dispatcher;
+    dock::DockDialog& dockWindow;
 };
 
 app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun,
@@ -91,6 +93,8 @@ app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun,
                                        services.poller, services.backend, services.dispatcher);
         return dialog.Run(owner);
     };
+    hooks.openDock = [&window = services.dockWindow](QWidget* owner) { window.Open(owner); };
+    hooks.dockOpen = [&window = services.dockWindow] { return window.IsOpen(); };
     hooks.runAbout = [](QWidget* owner) { app::AboutDialog().Run(owner); };
     hooks.openHelpContents = [](QWidget* owner) { app::OpenHelpTopic(app::kHelpContents, owner); };
     hooks.showSplash = [](QWidget* owner) {
@@ -140,11 +144,14 @@ int RunDictationProgram(QApplication& application, bool firstRun) {
     app::SendWorkerSource sendProgress(sendWorker, sendQueue);
     // Collects the typists' status files while the sent-work window is open.
     send::StatusPoller statusPoller;
+    // The Dock records with a recorder of its own, so live dictation keeps its own input.
+    auto dockRecorder = std::make_unique<audio::SoundRecorder>(backend, dispatcher);
+    auto dockWindow = std::make_unique<dock::DockDialog>(installation, *dockRecorder, backend);
 
     {
         app::MainWindow window(
             installation, *player, *recorder, sendProgress, sendQueue,
-            MakeHooks(installation, firstRun, {statusPoller, backend, dispatcher}));
+            MakeHooks(installation, firstRun, {statusPoller, backend, dispatcher, *dockWindow}));
         QObject::connect(&instance, &app::SingleInstance::activateRequested, [&window] {
             if (QWidget* widget = window.Window()) {
                 widget->showNormal();
@@ -158,7 +165,9 @@ int RunDictationProgram(QApplication& application, bool firstRun) {
     }
 
     (void)statusPoller.Stop(kPollerStopWaitMs);
-    // Shut down in a fixed order: the recorder, then the player.
+    // Shut down in a fixed order: the Dock and its recorder, the recorder, then the player.
+    dockWindow.reset();
+    dockRecorder.reset();
     recorder.reset();
     player.reset();
     (void)application;

@@ -158,12 +158,13 @@ int32_t TakeDictationNumber(const CurrentUserRecord& user, NumberProblem* proble
     return number;
 }
 
-int32_t CreateDictation(const CurrentUserRecord& user, NumberProblem* problem) {
+int32_t CreateDictation(const CurrentUserRecord& user, NumberProblem* problem,
+                        std::string (*nameFor)(int32_t number)) {
     const int32_t number = TakeDictationNumber(user, problem);
     if (number == 0) return 0;
     const std::string info = DictationPathsIn(user.currentFolder, number).info;
     const bool written = platform::profile::Edit(info, [&](platform::ProfileDocument& doc) {
-        doc.Set(info_dat::kSection, info_dat::kName, DefaultDictationName(number));
+        doc.Set(info_dat::kSection, info_dat::kName, nameFor(number));
         doc.Set(info_dat::kSection, info_dat::kNumber, std::to_string(number));
         doc.Set(info_dat::kSection, info_dat::kDate, std::to_string(platform::LocalStampNow()));
         return true;

@@ -32,13 +32,14 @@ struct NumberProblem {
 // What the author is told.
 std::string DescribeNumberProblem(const NumberProblem& problem);
 
-// Takes the next number from user.dat, advances it and writes the new info file (name
-// "Dictation NNN", number, date). No audio or notes file is created. Numbers already claimed
-// are passed over (see PeekDictationNumber), so nothing is overwritten or hidden. Returns 0,
-// and says why in `problem` when given, when no number can be had or a file not written.
-int32_t CreateDictation(const CurrentUserRecord& user, NumberProblem* problem = nullptr);
 // The default name of a new dictation: "Dictation %.3ld" of the number modulo 1000.
 std::string DefaultDictationName(int32_t number);
+// Takes the next number from user.dat, advances it and writes the new info file (name
+// `nameFor(number)`, number, date). No audio or notes file is created. Numbers already claimed
+// are passed over (see PeekDictationNumber), so nothing is overwritten or hidden. Returns 0,
+// and says why in `problem` when given, when no number can be had or a file not written.
+int32_t CreateDictation(const CurrentUserRecord& user, NumberProblem* problem = nullptr,
+                        std::string (*nameFor)(int32_t number) = DefaultDictationName);
 // The next free number: the counter of user.dat, passing over every number that a file in
 // the Current or Sent folder claims by its name ("NNNNNNNN.*") or, for an info file, by its
 // "number" key. 0 (and why, in `problem`) when the numbers have run out or a folder cannot

@@ -66,10 +66,10 @@ class OrvaneTool : public testing::Test {
 
 TEST_F(OrvaneTool, EveryCommandExplainsItselfAndCreatesNothing) {
     const char* commands[] = {
-        "info",       "convert",        "speed",        "devices",  "record",       "play",
-        "users",      "list",           "load",         "settings", "settings get", "settings set",
-        "send",       "queue",          "run-queue",    "dct read", "dct build",    "formats",
-        "recipients", "recipient show", "status apply", "progress"};
+        "info",         "convert",    "speed",          "devices",      "record",   "play",
+        "dock",         "users",      "list",           "load",         "settings", "settings get",
+        "settings set", "send",       "queue",          "run-queue",    "dct read", "dct build",
+        "formats",      "recipients", "recipient show", "status apply", "progress"};
     for (const std::string command : commands) {
         SCOPED_TRACE(command);
         const Result help = Run(command + " --help");
@@ -564,6 +564,62 @@ TEST_F(OrvaneTool, RecordsAndPlaysThroughAlsa) {
     ASSERT_EQ(Run("play '" + wave + "' --device " + outNumber + " --speed slow").status, 0);
     EXPECT_NEAR(static_cast<double>(frames()), 2.0 * recorded, 8192 + 100);
     EXPECT_EQ(Run("play '" + wave + "' --device 99").status, 1);
+}
+
+// The Dock without its window, through ALSA's file plugin: a portable plays one second of
+// quiet, three seconds of speech and then falls silent.
+TEST_F(OrvaneTool, DockTransfersUntilThePortableFallsSilent) {
+    const std::string tape = m_folder.Path("tape.raw");
+    if (std::system(("sox -n -r 8000 -c 1 -b 16 -e signed -t raw '" + tape +
+                     "' synth 1 sine 440 vol 0 : synth 3 sine 440 vol 0.5 : synth 20 sine 440 "
+                     "vol 0 2>/dev/null")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "sox is needed to make the tape";
+    WriteFile(m_folder.Path("asoundrc"),
+              "<confdir:alsa.conf>\n"
+              "pcm.orvanetape { type file slave.pcm \"null\" format \"raw\" infile \"" +
+                  tape + "\" file \"/dev/null\" hint.description \"Portable\" }\n");
+    m_environment = "ALSA_CONFIG_PATH='" + m_folder.Path("asoundrc") + "' ";
+    const Result devices = Run("devices");
+    const size_t at = devices.out.rfind("\torvanetape\t");
+    ASSERT_NE(at, std::string::npos) << devices.out;
+    const size_t start = devices.out.rfind(' ', at) + 1;
+    const std::string device = devices.out.substr(start, at - start);
+
+    const Result done = Run("dock --device " + device);
+    ASSERT_EQ(done.status, 0) << done.out;
+    EXPECT_NE(done.out.find("Please connect your portable recorder"), std::string::npos)
+        << done.out;
+    EXPECT_NE(done.out.find("Recording dictation. When complete please click Done."),
+              std::string::npos)
+        << done.out;
+    EXPECT_NE(done.out.find("the portable has fallen silent"), std::string::npos) << done.out;
+    EXPECT_NE(done.out.find("00000001\tTape 1\t 0:00:03."), std::string::npos) << done.out;
+    EXPECT_NE(Run("list").out.find("Tape 1"), std::string::npos);
+
+    // At most two seconds of listening hear one second of the speech; the Dock sends by itself
+    // but there is nobody to send to.
+    ASSERT_EQ(Run("settings set '" + m_folder.Path("data") +
+                  "/orvane/settings.ini' settings dockautosend true")
+                  .status,
+              0);
+    const Result cut = Run("dock --seconds 2 --device " + device);
+    ASSERT_EQ(cut.status, 0) << cut.out;
+    EXPECT_EQ(cut.out.find("fallen silent"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("00000002\tTape 2\t 0:00:01."), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("no Typist Recipients; 00000002 stays in Current"), std::string::npos)
+        << cut.out;
+
+    // A card that cannot be opened leaves no dictation behind; its number stays used.
+    const Result refused = Run("dock --device 99");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("Unable to start transfer. This may be because the sound card is "
+                               "being used."),
+              std::string::npos)
+        << refused.out;
+    const Result listed = Run("list");
+    EXPECT_EQ(listed.out.find("00000003"), std::string::npos) << listed.out;
+    EXPECT_EQ(Run("dock --seconds 0").status, 2);
 }
 
 TEST_F(OrvaneTool, MailTestSendsAShortMessageOrSaysWhyNot) {

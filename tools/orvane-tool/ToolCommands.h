@@ -28,6 +28,7 @@ CommandRun AddConvertCommand(CLI::App& command);
 CommandRun AddSpeedCommand(CLI::App& command);
 CommandRun AddDevicesCommand(CLI::App& command);
 CommandRun AddRecordCommand(CLI::App& command);
+CommandRun AddDockCommand(CLI::App& command);
 CommandRun AddPlayCommand(CLI::App& command);
 CommandRun AddDctCommand(CLI::App& command);
 CommandRun AddQueueCommand(CLI::App& command);

@@ -24,6 +24,7 @@ constexpr Subcommand kSubcommands[] = {
     {"speed", "play a WAV file slower, faster or backwards into another", tool::AddSpeedCommand},
     {"devices", "list sound devices and their input lines", tool::AddDevicesCommand},
     {"record", "record with voice activation into a WAV file", tool::AddRecordCommand},
+    {"dock", "transfer a portable recorder's playback into a new dictation", tool::AddDockCommand},
     {"play", "play a WAV file at slow, normal or fast speed", tool::AddPlayCommand},
     {"settings", "read or write a value of a profile file", tool::AddSettingsCommand},
     {"users", "list the installation's users and the current one", tool::AddUsersCommand},

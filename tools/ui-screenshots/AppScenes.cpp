@@ -25,6 +25,7 @@
 #include "audio/WaveFile.h"
 #include "audio/codec/CodecRegistry.h"
 #include "audio/codec/FormatTags.h"
+#include "dock/DockDialog.h"
 #include "platform/Dispatcher.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
 #include "send/EmailSettings.h"
@@ -37,6 +38,7 @@
 #include "store/SettingsKeys.h"
 #include "store/Users.h"
 #include "ui/ChooseWaveFormat.h"
+#include "ui/DialogWindow.h"
 #include "ui/LDialog.h"
 #include "ui/ModalDialogs.h"
 
@@ -272,6 +274,39 @@ QPixmap EmailSettingsScene() {
     app::EmailSettingsDialog dialog(sample.installation);
     return Grab(dialog, app::EmailSettingsDialog::Template());
 }
+QPixmap DockScene() {
+    SampleInstallation sample(false);
+    (void)store::WriteInt(sample.installation.user.userFile, store::user_dat::kNextNumber, 17);
+    // The Dock lists the program's sound card, here a virtual one playing a portable's tape.
+    auto card = std::make_shared<platform::audio::VirtualAudioBackend>();
+    platform::audio::InstallAudioBackend(card);
+    audio::SoundRecorder recorder(*card, platform::MainDispatcher());
+    QPixmap picture;
+    {
+        dock::DockDialog dockWindow(sample.installation, recorder, *card);
+        dockWindow.Open(nullptr);
+        if (dockWindow.IsOpen()) {
+            // Two and a half seconds of a voice-like warble, a little louder each second.
+            std::vector<int16_t> tape(20000);
+            for (size_t i = 0; i < tape.size(); ++i)
+                tape[i] = static_cast<int16_t>((i / 9 % 2 == 0 ? 1 : -1) *
+                                               static_cast<int>(2500 + i / 4));
+            card->Capture(0)->Feed(tape);
+            for (int step = 0; step < 25; ++step) {
+                card->Advance(100);
+                platform::MainDispatcher().Pump();
+            }
+            dockWindow.SetControlText(dock::DockDialog::kNotesId,
+                                      "Site visit, Ward 4. Two letters and the minutes.");
+            Settle();
+            picture = dockWindow.Window()->grab();
+            dockWindow.DestroyWindow();  // as Cancel: the sample tape goes
+        }
+    }
+    platform::audio::InstallAudioBackend(nullptr);
+    return picture;
+}
+
 QPixmap WaveFormatChooserScene() {
     ui::WaveFormatChooser chooser(Gsm8k(), 1);
     return Grab(chooser,

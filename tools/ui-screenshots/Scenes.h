@@ -21,5 +21,6 @@ QPixmap RecipientListScene();
 QPixmap RecipientPropertiesScene();
 QPixmap EmailSettingsScene();
 QPixmap WaveFormatChooserScene();
+QPixmap DockScene();
 
 }  // namespace screenshots

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
         {"recipient-properties.png", screenshots::RecipientPropertiesScene},
         {"advanced-email-settings.png", screenshots::EmailSettingsScene},
         {"select-wave-file-format.png", screenshots::WaveFormatChooserScene},
+        {"dock.png", screenshots::DockScene},
     };
     int status = 0;
     for (const auto& [name, scene] : scenes) {
