@@ -277,9 +277,12 @@ intptr_t MainWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
 
 bool MainWindow::PreTranslateMessage(QWidget* window, uint32_t message, uintptr_t wParam,
                                      intptr_t lParam) {
-    // Keys typed into another window of the program (the Dock's name and notes) are that
-    // window's.
-    if (window && Window() && window->window() != Window()) return false;
+    // Keys typed into another dialog of the program (the Dock's name and notes) are that
+    // dialog's.
+    if (const auto* dialog =
+            window ? qobject_cast<const ui::DialogWindow*>(window->window()) : nullptr;
+        dialog && dialog != Window())
+        return false;
     return OnKey(window, message, static_cast<uint32_t>(wParam),
                  (lParam & ui::kKeyWasDownBit) != 0);
 }
