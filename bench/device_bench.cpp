@@ -10,13 +10,16 @@
 // and the system calls, not the disk.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tests/audio/ClockPlaybackWait.h"
@@ -24,8 +27,11 @@
 #include "audio/SoundPlayer.h"
 #include "audio/SoundRecorder.h"
 #include "audio/WaveFile.h"
+#include "control/ControlPort.h"
+#include "control/SwitchPolling.h"
 #include "platform/Dispatcher.h"
 #include "platform/audio/virtual/VirtualAudioBackend.h"
+#include "platform/control/linux/ButtonStreams.h"
 
 namespace {
 
@@ -312,6 +318,69 @@ void DeviceFormats(benchmark::internal::Benchmark* bench) {
     bench->ArgNames({"rate", "channels"})->Args({8000, 1})->Args({44100, 2});
     bench->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
+
+// --- Pedal polling ---
+// The pedal's port is sampled 20 times a second. A sample of a joystick or input event device
+// is one read() of its event stream, which holds nothing in the steady state (no switch
+// moves); here the stream is a pipe, read by the real reader, so the system call is the one a
+// device costs. Each sample goes through ControlPort and SwitchPolling as in the main window.
+// "core%" is the share of one core that 20 samples a second take (the goal: below 0.01 %).
+class PipeJoystick final : public platform::ControlDevices {
+  public:
+    PipeJoystick() {
+        int fds[2];
+        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+            m_read = fds[0];
+            m_write = platform::UniqueFd(fds[1]);
+        }
+    }
+    bool IsValid() const { return m_read >= 0; }
+    std::vector<std::string> SerialAdapters() override { return {}; }
+    std::vector<platform::SwitchDeviceInfo> SwitchDevices() override { return {}; }
+    std::unique_ptr<platform::SerialLines> OpenSerial(const std::string&) override {
+        return nullptr;
+    }
+    std::unique_ptr<platform::SwitchButtons> OpenJoystick(int) override {
+        return std::make_unique<platform::JoystickButtons>(
+            platform::UniqueFd(std::exchange(m_read, -1)));
+    }
+    std::unique_ptr<platform::SwitchButtons> OpenSwitchDevice(const std::string&) override {
+        return nullptr;
+    }
+
+  private:
+    int m_read = -1;
+    platform::UniqueFd m_write;  // kept open: the device stays plugged in
+};
+
+class NoCommands final : public control::ControlCommandSink {
+  public:
+    bool PressControlCommand(control::ControlCommand) override { return false; }
+    void ReleaseControlCommand(control::ControlCommand, uint32_t) override {}
+};
+
+void BM_PedalSample(benchmark::State& state) {
+    PipeJoystick devices;
+    control::ControlPort port(devices);
+    if (!devices.IsValid() || !port.OpenControlPort(control::kFirstGamePort)) {
+        state.SkipWithError("no pipe for the joystick stream");
+        return;
+    }
+    control::SwitchPolling polling;
+    NoCommands sink;
+    const auto assignment = [](int) { return control::kNoAction; };
+    double busy = 0;
+    for (auto _ : state) {
+        const auto start = WallClock::now();
+        polling.Sample(port.ReadControlButtons(), assignment, sink);
+        const double seconds = Seconds(start, WallClock::now());
+        state.SetIterationTime(seconds);
+        busy += seconds;
+    }
+    constexpr double kSampleSeconds = 1.0 / 20;
+    ReportCoreShare(state, "core%", busy, kSampleSeconds);
+}
+BENCHMARK(BM_PedalSample)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_RecorderBlock)->Apply(DeviceFormats);
 BENCHMARK(BM_PlayerBuffer)->Apply(DeviceFormats);

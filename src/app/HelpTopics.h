@@ -10,10 +10,12 @@ class QWidget;
 namespace app {
 
 // Help topics the dialogs open.
-inline constexpr int kHelpContents = 0;  // the manual from its start
+inline constexpr int kHelpContents = 0;   // the manual from its start
+inline constexpr int kHelpDevices = 101;  // the Settings sheet's Devices page
 inline constexpr int kHelpDock = 103;
 inline constexpr int kHelpRecipientProperties = 104;  // also Advanced Email Settings
 inline constexpr int kHelpRecipientList = 105;
+inline constexpr int kHelpHotKeys = 107;  // the Settings sheet's Keys page
 inline constexpr int kHelpLogOn = 108;
 
 // Opens the manual at `topic` (kHelpContents: at its start). When no browser can be started

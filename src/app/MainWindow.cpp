@@ -37,6 +37,7 @@
 #include "ui/NotifyHeader.h"
 #include "ui/ResourceImages.h"
 #include "ui/RunModeless.h"
+#include "ui/SystemHotKeys.h"
 
 namespace app {
 namespace {
@@ -56,7 +57,9 @@ MainWindow::MainWindow(store::Installation& installation, audio::SoundPlayer& pl
       m_hooks(std::move(hooks)),
       m_transport(std::make_unique<control::TransportController>(
           installation, player, recorder, static_cast<control::TransportView&>(*this))),
-      m_dateOrder(store::LocaleDateOrder()) {
+      m_dateOrder(store::LocaleDateOrder()),
+      m_controlPort(m_hooks.controlDevices ? *m_hooks.controlDevices
+                                           : platform::SystemControlDevices()) {
     // Goes with this object, so a retry can never reach a window object that is gone.
     m_closeRetry.setSingleShot(true);
     QObject::connect(&m_closeRetry, &QTimer::timeout,
@@ -115,6 +118,8 @@ void MainWindow::OnInitDialog() {
     SetTimer(kInfoTimerId, kInfoFirstMs);
 
     m_sendSource.Start(Endpoint(), kSendProgressMessage, m_installation.dataFolder + "bgsend.dat");
+    OpenControlPort();
+    RegisterHotKeys();
 
     // Once the window is on the screen, so that what comes up lies above it. A window gone
     // by then (its object too, perhaps) shows nothing.
@@ -158,6 +163,8 @@ void MainWindow::EnableWiredWindows() {
 
 void MainWindow::OnDestroy() {
     QObject::disconnect(m_focusConnection);
+    UnregisterHotKeys();
+    CloseControlPort();
     SavePlacement();
     m_sendSource.Stop(kSendStopWaitMs);
     SaveNotesIfChanged(NotesFailure::kQuiet);
@@ -200,7 +207,13 @@ void MainWindow::OnCommand(int id, int code) {
             if (Window()) ShowLoggedOn();
             return;
         case kCmdHardwareSettings:
+            // The sheet's Test Controller opens the port itself, and the sheet changes both.
+            UnregisterHotKeys();
+            CloseControlPort();
             if (m_hooks.runHardwareSettings) m_hooks.runHardwareSettings(Window());
+            if (!Window()) return;
+            OpenControlPort();
+            RegisterHotKeys();
             return;
         case kCmdRecipientSettings:
             if (m_hooks.runRecipientSettings) m_hooks.runRecipientSettings(Window());
@@ -269,6 +282,9 @@ intptr_t MainWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t 
                                   wParam == kDockSendDictation);
             }
             return 1;
+        case ui::kHotKeyMessage:
+            OnHotKey(static_cast<int>(wParam));
+            return 1;
         default:
             break;
     }
@@ -299,6 +315,12 @@ void MainWindow::OnTimer(int id) {
         case kNotesTimerId:
             SaveNotesIfChanged(NotesFailure::kTellOnce);
             if (m_currentNumber != 0) RefreshRow(CurrentInfoFile());
+            break;
+        case kPedalTimerId:
+            PollControlPort();
+            break;
+        case kHotKeyTimerId:
+            m_hotKeyCommands.OnReleaseTimer(*this);
             break;
         default:
             break;

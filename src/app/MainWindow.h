@@ -14,7 +14,11 @@
 #include "app/MainWindowHooks.h"
 #include "app/ResourceIds.h"
 #include "app/SendProgressSource.h"
+#include "control/ControlCommandSink.h"
 #include "control/ControlCommandTable.h"
+#include "control/ControlPort.h"
+#include "control/HotKeyCommands.h"
+#include "control/SwitchPolling.h"
 #include "control/TransportController.h"
 #include "control/TransportView.h"
 #include "store/DateOrder.h"
@@ -34,7 +38,8 @@ struct Installation;
 
 namespace ui {
 struct ListViewNotify;
-}
+class SystemHotKeys;
+}  // namespace ui
 
 namespace app {
 
@@ -51,7 +56,9 @@ namespace app {
 // Run it with Run() (the program's main loop); the loop ends when the window is closed (the
 // close box, "Exit", or PostQuitMessage). OK and Cancel commands are swallowed, so Enter and
 // Escape never close it.
-class MainWindow : public ui::LModelessDialog, private control::TransportView {
+class MainWindow : public ui::LModelessDialog,
+                   private control::TransportView,
+                   private control::ControlCommandSink {
   public:
     MainWindow(store::Installation& installation, audio::SoundPlayer& player,
                audio::SoundRecorder& recorder, SendProgressSource& sendSource,
@@ -136,6 +143,22 @@ class MainWindow : public ui::LModelessDialog, private control::TransportView {
     // The image last set on a button (kNone when none was).
     ImageId ButtonImage(int id) const;
 
+    // --- Pedals and hot keys ---
+    // Opens the control port stored in "port" and starts sampling it (500 ms, then every
+    // 50 ms); nothing when it cannot be opened.
+    void OpenControlPort();
+    // Stops sampling and closes the port (the Test Controller may need it).
+    void CloseControlPort();
+    // Registers the stored hot keys with the window system, or lets go of them.
+    void RegisterHotKeys();
+    void UnregisterHotKeys();
+    // A hot-key report (the window system's, or a test's) for hot key `identifier`.
+    void OnHotKey(int identifier);
+    // The pedal's port number while it is open (0 when none is).
+    int32_t ControlPortNumber() const { return m_controlPort.Port(); }
+    // A hot-key command is pressed and its release has not come yet.
+    bool HotKeyActive() const { return m_hotKeyCommands.Active(); }
+
   protected:
     // Shows a popup menu at a screen position; its choice arrives as a command.
     virtual void ShowPopupMenu(const ui::MenuTemplate& menu, QPoint globalPosition);
@@ -153,6 +176,12 @@ class MainWindow : public ui::LModelessDialog, private control::TransportView {
     virtual int SendingNoticeMs() const { return 850; }
 
   private:
+    // --- Presses and releases from pedals and hot keys (control::ControlCommandSink) ---
+    bool PressControlCommand(control::ControlCommand command) override;
+    void ReleaseControlCommand(control::ControlCommand command, uint32_t thresholdMs) override;
+    // One sample of the pedal's switches.
+    void PollControlPort();
+
     // --- What the transport shows and asks (control::TransportView) ---
     void ShowPosition(int32_t ticks, int32_t lengthTicks) override;
     void ShowPlaying(bool playing) override;
@@ -237,6 +266,11 @@ class MainWindow : public ui::LModelessDialog, private control::TransportView {
     // still open.
     bool m_committingRename = false;
     std::map<int, ImageId> m_buttonImages;
+
+    control::ControlPort m_controlPort;
+    control::SwitchPolling m_switches;
+    control::HotKeyCommands m_hotKeyCommands;
+    std::unique_ptr<ui::SystemHotKeys> m_hotKeys;
 };
 
 }  // namespace app

@@ -282,6 +282,8 @@ bool MainWindow::OnKey(QWidget* target, uint32_t message, uint32_t key, bool rep
     const bool down = message == ui::kKeyDownMessage || message == ui::kSysKeyDownMessage;
     const bool up = message == ui::kKeyUpMessage || message == ui::kSysKeyUpMessage;
     if (!down && !up) return false;
+    // A hot key that is also one of these keys is released by its own rule, not by its key-up.
+    if (up && m_hotKeyCommands.Active()) return false;
     QWidget* notes = Control(kNotesEditId);
     QWidget* list = Control(kDictationListId);
     KeyFocus focus = KeyFocus::kElsewhere;

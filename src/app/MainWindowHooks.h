@@ -4,6 +4,10 @@
 
 class QWidget;
 
+namespace platform {
+class ControlDevices;
+}
+
 namespace app {
 
 // The windows the main window opens that live elsewhere in the program, wired up by the
@@ -35,6 +39,8 @@ struct MainWindowHooks {
     // Shown instead of the splash on the first run after installation.
     std::function<void(QWidget* owner)> runWelcomeWizard;
     bool firstRunAfterInstall = false;
+    // Where the pedal or hand-unit is read from; null for this machine's devices.
+    platform::ControlDevices* controlDevices = nullptr;
 };
 
 }  // namespace app

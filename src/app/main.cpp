@@ -16,6 +16,7 @@
 #include "app/RecipientListDialog.h"
 #include "app/ResourceIds.h"
 #include "app/SendWorkerSource.h"
+#include "app/SettingsSheet.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRole.h"
 #include "app/UserSettingsDialog.h"
@@ -27,6 +28,7 @@
 #include "platform/ProgramFiles.h"
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/control/ControlDevices.h"
 #include "send/InstallationSender.h"
 #include "send/SendQueue.h"
 #include "send/SendWorker.h"
@@ -95,14 +97,16 @@ app::MainWindowHooks MakeHooks(store::Installation& installation, bool firstRun,
     };
     hooks.openDock = [&window = services.dockWindow](QWidget* owner) { window.Open(owner); };
     hooks.dockOpen = [&window = services.dockWindow] { return window.IsOpen(); };
+    hooks.runHardwareSettings = [&installation](QWidget* owner) {
+        app::RunSettingsSheet(installation, platform::SystemControlDevices(), owner);
+    };
     hooks.runAbout = [](QWidget* owner) { app::AboutDialog().Run(owner); };
     hooks.openHelpContents = [](QWidget* owner) { app::OpenHelpTopic(app::kHelpContents, owner); };
     hooks.showSplash = [](QWidget* owner) {
         new app::LSplashScreen(owner);
     };  // closes and deletes itself
     hooks.firstRunAfterInstall = firstRun;
-    // Last, so that the welcome pages' buttons open whatever the menu items above open; a
-    // window without a hook (the hardware settings until they exist) leaves its button greyed.
+    // Last, so that the welcome pages' buttons open whatever the menu items above open.
     const setup::WelcomeActions welcome{hooks.runHardwareSettings, hooks.runRecipientSettings,
                                         hooks.runUserSettings, hooks.openHelpContents};
     hooks.runWelcomeWizard = [&installation, welcome](QWidget* owner) {

@@ -25,8 +25,8 @@ inline constexpr int kSwitchCount = 4;
 struct ControlPortEntry {
     enum class Kind : uint8_t { kNone, kGamePort, kSerial, kSwitchDevice };
     Kind kind = Kind::kNone;
-    std::string label;  // as listed: "GamePort1", "COM3", "ttyUSB0", a product name
-    int joystick = -1;  // kGamePort: joystick 0 or 1
+    std::string label;       // as listed: "GamePort1", "COM3", "ttyUSB0", a product name
+    int joystick = -1;       // kGamePort: joystick 0 or 1
     std::string serialName;  // kSerial: "COM1" … or an adapter path
     platform::SwitchDeviceInfo device{};  // kSwitchDevice
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class QKeyEvent;
 
@@ -53,6 +54,13 @@ inline constexpr uint32_t kVkF12 = 123;
 // keypad operators 106 … 111, while keypad navigation keys (Num Lock off) share the codes of
 // the navigation keys. Shifted symbols of the US layout map to their unshifted key ("!" → '1').
 uint32_t VirtualKeyFromQt(int qtKey, bool keypad);
+
+// The X keysym of the key a virtual-key code stands for (letters unshifted, keypad keys as
+// keypad keys), 0 for codes that name no key (0, 70000 …).
+uint32_t KeysymFromVirtualKey(uint32_t virtualKey);
+// The key's name as the desktop writes it in shortcuts ("F5", "Return", "Num+0"); "" for codes
+// that name no key.
+std::string VirtualKeyName(uint32_t virtualKey);
 
 // A key event as a key message: kKeyDownMessage/kKeyUpMessage, or the kSysKey… messages while
 // Alt is held and for F10; wParam the virtual-key code; lParam the repeat count 1 with the Alt,

@@ -25,9 +25,9 @@ TEST(ControlPortTest, ListsNoneGamePortsComPortsThenAdaptersAndDevices) {
     std::vector<std::string> labels;
     for (const control::ControlPortEntry& entry : control::ListControlPorts(devices))
         labels.push_back(entry.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"None", "GamePort1", "GamePort2", "COM1", "COM2",
-                                                "COM3", "COM4", "ttyUSB0", "ttyACM1",
-                                                "Foot Control"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"None", "GamePort1", "GamePort2", "COM1", "COM2", "COM3",
+                                        "COM4", "ttyUSB0", "ttyACM1", "Foot Control"}));
 }
 
 TEST(ControlPortTest, SerialLinesAreTheSwitchesAndBothFirstTwoReadAsTheThird) {
@@ -136,7 +136,8 @@ TEST(ControlPortTest, UnpluggedSerialAdapterComesBack) {
     adapter.Unplug();
     EXPECT_EQ(port.ReadControlButtons(), 0);
     adapter.PlugIn();
-    for (int i = 0; i <= ControlPort::kReadsBetweenRetries; ++i) static_cast<void>(port.ReadControlButtons());
+    for (int i = 0; i <= ControlPort::kReadsBetweenRetries; ++i)
+        static_cast<void>(port.ReadControlButtons());
     EXPECT_EQ(port.ReadControlButtons(), 8);
 }
 

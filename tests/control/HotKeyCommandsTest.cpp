@@ -27,11 +27,11 @@ class HotKeyTimeline final : public control::ControlCommandSink,
         RunUntil(ms);
         const int wait = m_hotKeys.OnHotKey(
             identifier, [this](int id) { return m_assigned[static_cast<size_t>(id)]; }, *this);
-        if (wait > 0)
-            m_timerAt = ms + static_cast<uint32_t>(wait);
+        if (wait > 0) m_timerAt = ms + static_cast<uint32_t>(wait);
     }
     // Reports every `every` ms from `from` to `to`, as a held key's repeats.
-    void Hold(uint32_t from, uint32_t to, int identifier, uint32_t delay = 500, uint32_t every = 33) {
+    void Hold(uint32_t from, uint32_t to, int identifier, uint32_t delay = 500,
+              uint32_t every = 33) {
         Report(from, identifier);
         for (uint32_t t = from + delay; t < to; t += every) Report(t, identifier);
     }
@@ -131,8 +131,10 @@ TEST(HotKeyCommandsTest, CommandsWithoutReleaseRunAtEveryReport) {
     };
     // Go to start and New run at each repeat; "No Action" and indexes beyond the table do
     // nothing, and none of them leaves a command active.
-    const Case cases[] = {{control::kGoToStartCommand, 4}, {control::kNewDictationCommand, 4},
-                          {control::kNoAction, 0},         {11, 0},
+    const Case cases[] = {{control::kGoToStartCommand, 4},
+                          {control::kNewDictationCommand, 4},
+                          {control::kNoAction, 0},
+                          {11, 0},
                           {-5, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "command " << c.command);

@@ -53,8 +53,8 @@ TEST(HotKeyListTest, RemoveMovesLaterEntriesUpAndLeavesTheLastBeyondTheCount) {
 }
 
 TEST(HotKeyListTest, KeyTextPutsModifiersInAFixedOrder) {
-    EXPECT_EQ(control::HotKeyText(control::kHotKeyShift | control::kHotKeyAlt | control::kHotKeyCtrl,
-                                  "F5"),
+    EXPECT_EQ(control::HotKeyText(
+                  control::kHotKeyShift | control::kHotKeyAlt | control::kHotKeyCtrl, "F5"),
               "Ctrl+Alt+Shift+F5");
     EXPECT_EQ(control::HotKeyText(control::kHotKeyShift, "A"), "Shift+A");
     EXPECT_EQ(control::HotKeyText(0, std::string(400, 'x')).size(), 259u);

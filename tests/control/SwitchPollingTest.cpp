@@ -25,7 +25,7 @@ TEST(SwitchPollingTest, TransitionsPressAndReleaseInSwitchOrder) {
     const Step steps[] = {
         {0b0000, {}},
         {0b0001, {"press 3"}},
-        {0b0001, {}},  // unchanged: nothing
+        {0b0001, {}},                            // unchanged: nothing
         {0b0100, {"release 3/500", "press 7"}},  // switch 2 joined switch 1: read as switch 3
         {0b1010, {"press 4", "release 7/500", "press 9"}},
         {0b0000, {"release 4/500", "release 9/500"}},
@@ -59,7 +59,8 @@ TEST(SwitchPollingTest, CommandsOutsideTheTableReachTheSinkAsStored) {
     // The sink (the transport's command operations) ignores them; nothing is remapped here.
     RecordingSink sink;
     SwitchPolling polling;
-    polling.Sample(0b11, [](int i) { return i == 0 ? 11 : -5; }, sink);
+    polling.Sample(
+        0b11, [](int i) { return i == 0 ? 11 : -5; }, sink);
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"press 11", "press -5"}));
 }
 

@@ -52,8 +52,11 @@ TEST(ButtonStreamsTest, JoystickKeepsTheFirstFourButtonsFromItsEvents) {
     platform::JoystickButtons joystick(std::move(pipe.read));
     EXPECT_EQ(joystick.ReadButtons(), 0) << "nothing arrived yet";
     // The state at opening, then presses, an axis and a fifth button that do not count.
-    pipe.Send(std::vector<js_event>{Button(0, 0, JS_EVENT_INIT), Button(2, 1, JS_EVENT_INIT),
-                                    {0, 300, JS_EVENT_AXIS, 0}, Button(4, 1), Button(3, 1)});
+    pipe.Send(std::vector<js_event>{Button(0, 0, JS_EVENT_INIT),
+                                    Button(2, 1, JS_EVENT_INIT),
+                                    {0, 300, JS_EVENT_AXIS, 0},
+                                    Button(4, 1),
+                                    Button(3, 1)});
     EXPECT_EQ(joystick.ReadButtons(), 0b1100);
     pipe.Send(std::vector<js_event>{Button(2, 0), Button(0, 1)});
     EXPECT_EQ(joystick.ReadButtons(), 0b1001);

@@ -34,6 +34,31 @@ TEST(VirtualKeysTest, QtKeysMapToTheStoredKeyCodes) {
     }
 }
 
+// Hot keys are grabbed by the keysym of their stored code and listed by the key's name; codes
+// that name no key give neither.
+TEST(VirtualKeysTest, StoredCodesNameTheirKeysAndKeysyms) {
+    struct Case {
+        uint32_t code;
+        uint32_t keysym;
+        const char* name;
+    };
+    const Case cases[] = {
+        {13, 0xff0d, "Return"}, {'R', 'r', "R"},      {'7', '7', "7"},
+        {116, 0xffc2, "F5"},    {135, 0xffd5, "F24"}, {96, 0xffb0, "Num+0"},
+        {110, 0xffae, "Num+."}, {37, 0xff51, "Left"}, {46, 0xffff, "Del"},
+        {186, 0x3b, ";"},       {0, 0, ""},           {70000, 0, ""},
+        {255, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(ui::KeysymFromVirtualKey(c.code), c.keysym);
+        EXPECT_EQ(ui::VirtualKeyName(c.code), c.name);
+    }
+    // Every code the window's keys map to has a keysym to be grabbed by.
+    for (int qtKey : {Qt::Key_Escape, Qt::Key_Home, Qt::Key_Insert, Qt::Key_Space, Qt::Key_Tab})
+        EXPECT_NE(ui::KeysymFromVirtualKey(ui::VirtualKeyFromQt(qtKey, false)), 0u) << qtKey;
+}
+
 TEST(VirtualKeysTest, KeyEventsBecomeKeyMessages) {
     struct Case {
         const char* name;

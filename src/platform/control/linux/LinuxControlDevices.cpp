@@ -80,7 +80,8 @@ bool LooksLikeSwitchBox(const EventCapabilities& capabilities) {
 std::vector<uint16_t> SupportedKeys(const EventCapabilities& capabilities) {
     std::vector<uint16_t> codes;
     for (size_t code = 1; code <= KEY_MAX; ++code)
-        if (TestBit<KEY_MAX + 1>(capabilities.keys, code)) codes.push_back(static_cast<uint16_t>(code));
+        if (TestBit<KEY_MAX + 1>(capabilities.keys, code))
+            codes.push_back(static_cast<uint16_t>(code));
     return codes;
 }
 
