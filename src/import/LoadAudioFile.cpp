@@ -18,12 +18,6 @@ namespace import {
 
 namespace {
 
-bool IsMp3(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".mp3";
-}
-
 LoadOutcome Failed(LoadFailure failure, int error = 0, store::NumberProblem numberProblem = {}) {
     return LoadOutcome{0, failure, error, numberProblem};
 }
@@ -77,7 +71,7 @@ LoadOutcome LoadAudioFile(const store::CurrentUserRecord& user, const std::strin
                           const AudioCopier& copy) {
     const std::filesystem::path source(path);
     const audio::AudioSourcePtr input =
-        IsMp3(source) ? OpenMp3Source(path) : audio::OpenWaveSource(path);
+        HasMp3Extension(path) ? OpenMp3Source(path) : audio::OpenWaveSource(path);
     if (!input || !input->IsValid()) return Failed(LoadFailure::kUnreadable);
 
     store::NumberProblem numberProblem;

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "audio/mp3/FrameSync.h"
@@ -263,10 +265,25 @@ void Mp3Source::Seek(int32_t frame) {
     m_position = frame;
 }
 
+int Mp3Source::AverageBitRateKbps() const {
+    if (m_frames.empty() || m_samplesPerFrame == 0) return 0;
+    double bytes = 0;
+    for (const Mp3Frames::Frame& frame : m_frames) bytes += frame.bytes;
+    const double seconds =
+        static_cast<double>(m_frames.size()) * m_samplesPerFrame / m_header.sampleRate;
+    return static_cast<int>(std::lround(bytes * 8 / seconds / 1000));
+}
+
 std::shared_ptr<Mp3Source> OpenMp3Source(const std::string& path) {
     platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file) (void)::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return std::make_shared<Mp3Source>(std::move(file));
+}
+
+bool HasMp3Extension(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".mp3";
 }
 
 }  // namespace import

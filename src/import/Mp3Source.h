@@ -68,6 +68,8 @@ class Mp3Source final : public audio::AudioSource {
     // The header of the frame decoded last (the first frame's before any decoding).
     const audio::mp3::FrameHeader& Header() const { return m_header; }
     int FrameCount() const { return static_cast<int>(m_frames.size()); }
+    // The frames' bytes over their playing time, in kbit/s (rounded); 0 without frames.
+    int AverageBitRateKbps() const;
 
   private:
     struct Opened {
@@ -103,5 +105,9 @@ class Mp3Source final : public audio::AudioSource {
 
 // Opens an MP3 file; the source is invalid when the file cannot be read or holds no frame.
 std::shared_ptr<Mp3Source> OpenMp3Source(const std::string& path);
+
+// True when the file's name ends in ".mp3", in any case: such files are read as MP3 files,
+// all others as WAV files.
+bool HasMp3Extension(const std::string& path);
 
 }  // namespace import

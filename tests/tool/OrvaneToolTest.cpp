@@ -389,6 +389,58 @@ TEST_F(OrvaneTool, ConvertAndLoadRefuseWhatTheyCannotConvert) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"data", "four.wav", "low.wav", "out.wav"}));
 }
 
+// MP3 files (named .mp3 in any case): `info` gives their MPEG version, rate, mode, bit rate and
+// length as the reader gives it; `convert` and `speed` read them; a file so named without
+// Layer III frames is refused with the reason. The lengths: the 8000 Hz file has 44 frames of
+// 576 samples and no encoder's tag frame (lame writes none at so low a bit rate); the 44100 Hz
+// one has a tag, so its encoder's delay and padding are dropped (88200 samples). In both the
+// last frame lies within the final 128 bytes, where a trailing tag would be, and is not read.
+TEST_F(OrvaneTool, InfoConvertAndSpeedReadMp3Files) {
+    const std::string wav = m_folder.Path("in.wav");
+    const std::string mp3 = m_folder.Path("Speech.MP3");
+    const std::string stereo = m_folder.Path("stereo.mp3");
+    if (std::system(("sox -n -r 8000 -c 1 -b 16 '" + wav +
+                     "' synth 3 sine 300-900 2>/dev/null && lame --quiet -b 16 '" + wav + "' '" +
+                     mp3 + "' && sox -n -r 44100 -c 2 -b 16 '" + wav +
+                     "' synth 2 sine 300 sine 500 2>/dev/null && lame --quiet -m j -b 128 '" + wav +
+                     "' '" + stereo + "'")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "sox and lame are needed to make the input files";
+    WriteFile(m_folder.Path("text.mp3"), std::string(3000, 'x'));
+    const std::string out = m_folder.Path("out.wav");
+    struct Case {
+        std::string args;
+        int status;
+        std::string said;  // in the output
+    };
+    const Case cases[] = {
+        {"info '" + mp3 + "'", 0,
+         "channels: 1\nrate: 8000\nformat: MPEG-2.5 Layer III, 8.000 kHz, Mono, 16 kbit/s\n"},
+        {"info '" + mp3 + "'", 0, "mp3 frames: 43\nframes: 24768\nlength:  0:00:03.1\n"},
+        {"info '" + stereo + "'", 0,
+         "channels: 2\nrate: 44100\nformat: MPEG-1 Layer III, 44.100 kHz, Joint Stereo, "
+         "128 kbit/s\n"},
+        {"info '" + stereo + "'", 0, "frames: 87048\n"},
+        {"convert '" + mp3 + "' '" + out + "' --rate 16000", 0, ""},
+        {"info '" + out + "'", 0, "format tag: 1\nchannels: 1\nrate: 16000\nbits: 16\n"},
+        {"info '" + out + "'", 0, "frames: 49536\n"},
+        {"convert '" + stereo + "' '" + out + "' --format mp3:8000:1:16", 0, ""},
+        {"info '" + out + "'", 0, "format: MPEG Layer-3, 8.000 kHz, Mono, 16 kBit/s\n"},
+        {"speed '" + stereo + "' '" + out + "' --factor 2", 0, ""},
+        {"info '" + out + "'", 0, "channels: 2\nrate: 44100\nbits: 16\nframes: 43"},
+        {"info '" + m_folder.Path("text.mp3") + "'", 1, "holds no MPEG Layer III frames"},
+        {"convert '" + m_folder.Path("text.mp3") + "' '" + out + "'", 1,
+         "holds no MPEG Layer III frames"},
+        {"info '" + m_folder.Path("none.mp3") + "'", 1, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, c.status) << result.out;
+        EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+    }
+}
+
 // Compressed files: `formats` names what can be written, `convert --format` writes it so that
 // sox reads it, `info` and `convert` read it back, and a format that cannot be read or written
 // is named with the reason.

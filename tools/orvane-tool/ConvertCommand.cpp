@@ -107,16 +107,16 @@ std::optional<audio::WaveFormat> ResolveFormat(std::string_view text, int bits) 
     return std::nullopt;
 }
 
-// Converts a WAV file (PCM or compressed) through the channel converter, the rate converter
-// and the level limiter, in that order, as dictations are converted, into a PCM WAV file or,
-// with --format, a WAV file in that format.
+// Converts a WAV file (PCM or compressed) or an MP3 file through the channel converter, the rate
+// converter and the level limiter, in that order, as dictations are converted, into a PCM WAV file
+// or, with --format, a WAV file in that format.
 int Convert(const ConvertArgs& args) {
     std::optional<audio::WaveFormat> format;
     if (!args.format.empty()) {
         format = ResolveFormat(args.format, args.bits);
         if (!format) return kUsage;
     }
-    const audio::AudioSourcePtr source = OpenReadableWave(args.in);
+    const audio::AudioSourcePtr source = OpenReadableAudio(args.in);
     if (!source) return kFailed;
     if (format) return WriteWaveInFormat(source, args.out, *format);
     return WriteWave(source, args.out, args.rate.value_or(source->SampleRate()),
@@ -127,7 +127,10 @@ int Convert(const ConvertArgs& args) {
 
 CommandRun AddConvertCommand(CLI::App& command) {
     auto args = std::make_shared<ConvertArgs>();
-    command.add_option("IN", args->in, "the WAV file to read (PCM or compressed)")->required();
+    command
+        .add_option("IN", args->in,
+                    "the WAV file (PCM or compressed) or MP3 file (named .mp3) to read")
+        ->required();
     command.add_option("OUT", args->out, "the WAV file to write (may be IN)")->required();
     auto* rate =
         command.add_option("--rate", args->rate, "sample rate of OUT (default: that of IN)")

@@ -34,13 +34,13 @@ struct PlayArgs {
     std::string speed = "normal";
 };
 
-// Plays a WAV file through a sound card at one of the program's three speeds.
+// Plays a WAV or MP3 file through a sound card at one of the program's three speeds.
 int Play(const PlayArgs& args) {
     const std::string& file = args.file;
     const int device = args.device;
     // 0 slow, 1 normal, 2 fast, as the "playspeed" setting
     const int speed = args.speed == "slow" ? 0 : args.speed == "fast" ? 2 : 1;
-    audio::AudioSourcePtr source = OpenReadableWave(file);
+    audio::AudioSourcePtr source = OpenReadableAudio(file);
     if (!source) return kFailed;
     if (speed != 1) {
         const double factor = (speed + 1) * 0.5;

@@ -32,10 +32,10 @@ const CLI::Validator kSpeedFactor(
     },
     "FACTOR");
 
-// Plays a WAV file through the speed filter into a new 16-bit WAV file: at a steady speed, or
-// gliding from --factor to --end over --glide ticks (1/10000 s) of output.
+// Plays a WAV or MP3 file through the speed filter into a new 16-bit WAV file: at a steady speed,
+// or gliding from --factor to --end over --glide ticks (1/10000 s) of output.
 int Speed(const SpeedArgs& args) {
-    const audio::AudioSourcePtr source = OpenReadableWave(args.in);
+    const audio::AudioSourcePtr source = OpenReadableAudio(args.in);
     if (!source) return kFailed;
     return WriteWave(args.out, source->SampleRate(), source->Channels(), 16,
                      [&](const audio::AudioSinkPtr& sink) {

@@ -1,5 +1,7 @@
 #include "ToolSupport.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 #include "audio/WaveFile.h"
 #include "audio/codec/CodecRegistry.h"
 #include "import/CopyAudio.h"
+#include "import/Mp3Source.h"
 
 namespace tool {
 
@@ -76,7 +79,20 @@ int WriteWaveInFormat(const audio::AudioSourcePtr& source, const std::string& pa
         [&](const audio::AudioSinkPtr& sink) { return import::CopyAudio(source, sink, {}); });
 }
 
-audio::AudioSourcePtr OpenReadableWave(const std::string& path) {
+audio::AudioSourcePtr OpenReadableAudio(const std::string& path) {
+    if (import::HasMp3Extension(path)) {
+        const audio::AudioSourcePtr mp3 = import::OpenMp3Source(path);
+        if (mp3->IsValid()) return mp3;
+        if (::access(path.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "orvane-tool: cannot read %s\n", path.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "orvane-tool: cannot decode %s: it holds no MPEG Layer III frames "
+                         "(MPEG-1, MPEG-2 or MPEG-2.5)\n",
+                         path.c_str());
+        }
+        return nullptr;
+    }
     audio::AudioSourcePtr source = audio::OpenWaveSource(path);
     if (!source) {
         std::fprintf(stderr, "orvane-tool: cannot read %s\n", path.c_str());

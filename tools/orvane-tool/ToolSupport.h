@@ -37,8 +37,9 @@ int WriteWave(const audio::AudioSourcePtr& source, const std::string& path, uint
 int WriteWaveInFormat(const audio::AudioSourcePtr& source, const std::string& path,
                       const audio::WaveFormat& format);
 
-// Opens a WAV file to read from; nullptr, after saying why on standard error, when it cannot
-// be read or its format cannot be decoded here (naming the format and the reason).
-audio::AudioSourcePtr OpenReadableWave(const std::string& path);
+// Opens a WAV or MP3 file (by its name, as Load does) to read from; nullptr, after saying why
+// on standard error, when it cannot be read or its format cannot be decoded here (naming the
+// format and the reason).
+audio::AudioSourcePtr OpenReadableAudio(const std::string& path);
 
 }  // namespace tool
