@@ -50,11 +50,31 @@ std::vector<float> DecodeAll(const std::string& bytes, Layer3Decoder& decoder, i
     return out;
 }
 
+// Turns intensity stereo on in every joint-stereo frame of an MPEG-1 stream, which no encoder
+// at hand writes: the bands above the right channel's last non-zero value then take the left
+// channel's values, panned by the right channel's scalefactors read as intensity positions.
+// In MPEG-1 the bits stay a valid stream that any decoder must decode alike. (At the lower
+// rates intensity stereo also changes how the right channel's scalefactors are coded, so the
+// same trick would leave the rest of the granule misread; Mp3StereoTest covers those rates.)
+std::string WithIntensityStereo(std::string bytes) {
+    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+    size_t at = 0;
+    FrameHeader header;
+    while (at + 4 <= bytes.size() && audio::mp3::ParseFrameHeader(data + at, header)) {
+        if (header.IsMpeg1() && header.mode == audio::mp3::ChannelMode::kJointStereo)
+            data[at + 3] |= 0x10;
+        at += static_cast<size_t>(header.FrameBytes());
+    }
+    return bytes;
+}
+
 struct EncodeCase {
     std::string name;
     int rate;
     int channels;
     std::vector<std::string> lameArgs;
+    bool intensity = false;    // intensity stereo turned on after encoding
+    bool shortBlocks = false;  // clicks in every granule: short blocks in an eighth or more
 };
 
 void PrintTo(const EncodeCase& c, std::ostream* out) {
@@ -73,12 +93,15 @@ TEST_P(Mp3AgainstMpg123, DecodesWithinFullAccuracy) {
     TestFolder folder;
     const std::string wav = folder.Path("in.wav");
     const std::string mp3 = folder.Path("in.mp3");
-    ASSERT_TRUE(mp3_files::WriteWave(wav, c.rate, c.channels,
-                                     mp3_files::TestSignal(c.rate, c.channels, 3)));
+    ASSERT_TRUE(mp3_files::WriteWave(
+        wav, c.rate, c.channels,
+        mp3_files::TestSignal(c.rate, c.channels, 3, c.shortBlocks ? 500 : 0)));
     // Without the tag frame (-t), so that every frame is sound to both decoders.
     std::vector<std::string> options{"-t"};
     options.insert(options.end(), c.lameArgs.begin(), c.lameArgs.end());
     ASSERT_TRUE(mp3_files::Encode(wav, mp3, options));
+    const std::string encoded = testing_support::ReadFile(mp3);
+    if (c.intensity) testing_support::WriteFile(mp3, WithIntensityStereo(encoded));
 
     Layer3Decoder decoder;
     int channels = 0;
@@ -106,6 +129,23 @@ TEST_P(Mp3AgainstMpg123, DecodesWithinFullAccuracy) {
     EXPECT_GT(decoder.BlockTypeCount(audio::mp3::kShortBlocks), 0);
     EXPECT_GT(decoder.BlockTypeCount(audio::mp3::kStartBlock), 0);
     EXPECT_GT(decoder.BlockTypeCount(audio::mp3::kStopBlock), 0);
+    if (c.shortBlocks) {
+        int granules = 0;
+        for (int type = 0; type < 4; ++type) granules += decoder.BlockTypeCount(type);
+        EXPECT_GT(decoder.BlockTypeCount(audio::mp3::kShortBlocks), granules / 8);
+    }
+    if (c.intensity) {
+        // Intensity stereo changed what the stream says: the right channel differs from the
+        // stream as encoded in many places.
+        Layer3Decoder plain;
+        int plainChannels = 0;
+        const std::vector<float> asEncoded = DecodeAll(encoded, plain, &plainChannels);
+        ASSERT_EQ(asEncoded.size(), ours.size());
+        size_t changed = 0;
+        for (size_t i = 1; i < ours.size(); i += 2)
+            changed += std::fabs(ours[i] - asEncoded[i]) > 1e-3f ? 1 : 0;
+        EXPECT_GT(changed, ours.size() / 20);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +165,40 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{
             "Mpeg25JointCbr11025", 11025, 2, {"--resample", "11.025", "-m", "j", "-b", "32"}},
         EncodeCase{"Mpeg25StereoVbr12000", 12000, 2, {"--resample", "12", "-m", "s", "-V", "6"}},
-        EncodeCase{"Mpeg25MonoVbr8000", 8000, 1, {"--resample", "8", "-m", "m", "-V", "0"}}),
+        EncodeCase{"Mpeg25MonoVbr8000", 8000, 1, {"--resample", "8", "-m", "m", "-V", "0"}},
+        // Mid/side in every frame, two independent channels, and the check word.
+        EncodeCase{
+            "Mpeg1ForcedMidSide48000", 48000, 2, {"--resample", "48", "-m", "f", "-b", "192"}},
+        EncodeCase{"Mpeg1DualChannel32000", 32000, 2, {"--resample", "32", "-m", "d", "-b", "128"}},
+        EncodeCase{
+            "Mpeg1CheckWord44100", 44100, 2, {"--resample", "44.1", "-m", "j", "-b", "96", "-p"}},
+        EncodeCase{
+            "Mpeg2CheckWordMono16000", 16000, 1, {"--resample", "16", "-m", "m", "-b", "32", "-p"}},
+        // Intensity stereo, alone and with mid/side (as lame chose mid/side frame by frame).
+        EncodeCase{
+            "Mpeg1Intensity44100", 44100, 2, {"--resample", "44.1", "-m", "j", "-b", "96"}, true},
+        EncodeCase{
+            "Mpeg1Intensity32000", 32000, 2, {"--resample", "32", "-m", "j", "-b", "48"}, true},
+        // Short blocks in an eighth or more of the granules (lame as packaged has no switch
+        // that forces them).
+        EncodeCase{"Mpeg1ShortBlocks44100",
+                   44100,
+                   2,
+                   {"--resample", "44.1", "-m", "j", "-b", "128"},
+                   false,
+                   true},
+        EncodeCase{"Mpeg2ShortBlocks24000",
+                   24000,
+                   2,
+                   {"--resample", "24", "-m", "j", "-b", "64"},
+                   false,
+                   true},
+        EncodeCase{"Mpeg25ShortBlocks8000",
+                   8000,
+                   1,
+                   {"--resample", "8", "-m", "m", "-b", "16"},
+                   false,
+                   true}),
     [](const testing::TestParamInfo<EncodeCase>& param) { return param.param.name; });
 
 }  // namespace

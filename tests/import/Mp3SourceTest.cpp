@@ -150,7 +150,7 @@ TEST_F(Mp3SourceTest, DamagedFilesAreRefusedOrEndCleanly) {
     // Frames of 64 kbit/s at 22050 Hz: 208 or 209 bytes.
     const size_t firstFrame = 0;
 
-    // Every header's layer bits (Layer II), or its bit rate index (free format).
+    // Every header's layer bits (Layer I or II), or its bit rate index (free format).
     auto rewriteHeaders = [&](uint8_t byte1Or, uint8_t byte1And, uint8_t byte2And) {
         std::string bytes = good;
         for (size_t i = 0; i + 1 < bytes.size(); ++i) {
@@ -182,8 +182,11 @@ TEST_F(Mp3SourceTest, DamagedFilesAreRefusedOrEndCleanly) {
     const Case cases[] = {
         {"empty", "", -1, -1},
         {"shorter than a tag", good.substr(0, 100), -1, -1},
+        {"Layer I headers", rewriteHeaders(0x06, 0xFF, 0xFF), -1, -1},
         {"Layer II headers", rewriteHeaders(0x04, 0xF9, 0xFF), -1, -1},
         {"free format", rewriteHeaders(0, 0xFF, 0x0F), -1, -1},
+        {"free format as lame writes it",
+         ReadFile(Make("free.mp3", 44100, 2, {"-t", "--freeformat", "-b", "100"}, 1)), -1, -1},
         {"junk longer than the search ahead", junkAhead + good, -1, -1},
         {"all sync bytes", std::string(5000, '\xFF'), -1, -1},
         {"junk before", shortJunk + good, goodFrames - 1, goodFrames},

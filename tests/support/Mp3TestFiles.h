@@ -26,8 +26,12 @@ inline bool HaveTools() {
 
 // A signal that keeps every part of the coder busy: a rising sweep, a steady partial, noise
 // and a click train under a changing level. The second channel shares most of it (so that
-// mid/side stereo pays) but not all.
-inline std::vector<audio::Sample> TestSignal(int rate, int channels, double seconds) {
+// mid/side stereo pays) but not all. The clicks come four times a second, or every
+// `clickSpacing` frames where that is given (below a granule's 576 the encoder switches to short
+// blocks nearly throughout).
+inline std::vector<audio::Sample> TestSignal(int rate, int channels, double seconds,
+                                             int clickSpacing = 0) {
+    if (clickSpacing <= 0) clickSpacing = rate / 4;
     std::mt19937 generator(3);
     std::normal_distribution<double> noise(0.0, 1.0);
     const int frames = static_cast<int>(seconds * rate);
@@ -37,7 +41,7 @@ inline std::vector<audio::Sample> TestSignal(int rate, int channels, double seco
         const double t = static_cast<double>(i) / rate;
         sweep += 2 * std::numbers::pi * (100 + 0.4 * rate * t / seconds) / rate;
         const double level = 0.25 + 0.2 * std::sin(2 * std::numbers::pi * 1.5 * t);
-        const double click = (i % (rate / 4)) < 3 ? 0.6 : 0.0;
+        const double click = (i % clickSpacing) < 3 ? 0.6 : 0.0;
         const double common =
             level * (0.5 * std::sin(sweep) + 0.2 * std::sin(2 * std::numbers::pi * 330 * t) +
                      0.1 * noise(generator)) +
