@@ -71,13 +71,19 @@ bool DockTransfer::Start(const DockSettings& settings) {
         // The folder or the disk is at fault, not the sound card.
         m_view.ShowStatus(std::string("Unable to start transfer.\n") +
                           store::StorageErrorText(sink->Error()));
+        m_view.EnableRestart(true);
         return false;
     }
+    m_sink = sink;
     if (!m_recorder.Start(std::move(sink), audio::SoundRecorder::kHangTicks, m_activateDb,
                           audio::SoundRecorder::kMaximumTicks)) {
+        m_sink.reset();
         m_view.ShowStatus(kCannotStartText);
+        m_view.EnableRestart(true);
         return false;
     }
+    // Until the tape is heard there is nothing to restart.
+    m_view.EnableRestart(false);
     m_view.ShowStatus(kListeningText);
     return true;
 }
@@ -103,6 +109,7 @@ bool DockTransfer::Done(const Details& details, bool send, const HandOver& handO
 void DockTransfer::Close() {
     m_recorder.SetListener(nullptr, 0);
     m_recorder.Stop();
+    m_sink.reset();
     m_recording = false;
     if (m_audioFile.empty()) return;
     // Cancelled: the dictation's files go; its number stays used.
@@ -130,6 +137,16 @@ void DockTransfer::Stopped(uint32_t /*cookie*/) {
     m_view.EnableElapsed(false);
     m_view.EnableMeter(false);
     m_recording = false;
+    const audio::AudioSinkPtr sink = std::exchange(m_sink, nullptr);
+    // A recorder that stopped by itself on a fault: the author is told, and may start again.
+    if (m_recorder.StoppedByDeviceFailure()) {
+        m_view.ShowStatus(kCardStoppedText);
+        m_view.EnableRestart(true);
+    } else if (m_recorder.StoppedByWriteFailure()) {
+        m_view.ShowStatus(std::string(kCannotStoreText) + "\n" +
+                          store::StorageErrorText(sink ? sink->Error() : 0));
+        m_view.EnableRestart(true);
+    }
 }
 
 void DockTransfer::Position(uint32_t /*cookie*/, int64_t ticks) {

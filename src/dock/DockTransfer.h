@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "audio/AudioSink.h"
 #include "audio/RecorderListener.h"
 #include "dock/DockSettings.h"
 #include "store/DictationRecord.h"
@@ -27,6 +28,13 @@ inline constexpr const char* kRecordingText =
     "Recording dictation.\nWhen complete please click Done.";
 inline constexpr const char* kCannotStartText =
     "Unable to start transfer.\nThis may be because the sound card is being used.";
+// When the card gives up during a transfer (unplugged); what was recorded is kept.
+inline constexpr const char* kCardStoppedText =
+    "The transfer stopped: the sound card stopped delivering sound.\nClick Done to keep what "
+    "was recorded, or Restart to begin again.";
+// Followed by the cause (a full disk).
+inline constexpr const char* kCannotStoreText =
+    "The transfer stopped: the dictation could not be stored.";
 
 // Seconds of quiet after the last loud level, while recording, after which the transfer asks
 // to end by itself.
@@ -65,7 +73,8 @@ class DockTransfer final : public audio::RecorderListener {
     // Starts listening again from the beginning (also Restart and a change of input line):
     // sets the mixer's input line and record level, empties the audio file and starts the
     // recorder with `settings.activateDb` as its voice threshold. Shows the listening text,
-    // or why it could not start. Nothing without an open dictation.
+    // or why it could not start (Restart then stays usable to try again). Nothing without an
+    // open dictation.
     bool Start(const DockSettings& settings);
     // The activate level the author sees now; the silence rule compares levels with it.
     void SetActivateLevel(int levelDb) { m_activateDb = levelDb; }
@@ -111,6 +120,8 @@ class DockTransfer final : public audio::RecorderListener {
     uint32_t m_sampleRate = 8000;
     int32_t m_number = 0;
     std::string m_audioFile;
+    // The running recording's file, kept to learn why a write failed.
+    audio::AudioSinkPtr m_sink;
     int m_device = 0;
     int m_line = -1;
     int m_activateDb = -15;

@@ -16,6 +16,7 @@
 #include "store/DictationRecord.h"
 #include "store/ProfileValues.h"
 #include "store/SettingsKeys.h"
+#include "support/StorageFaults.h"
 
 namespace {
 
@@ -193,9 +194,58 @@ TEST_F(DockTransferTest, ABusyOrMissingSoundCardSaysSoAndRestartTriesAgain) {
     settings.device = 7;  // no such card
     EXPECT_FALSE(transfer.Start(settings));
     EXPECT_EQ(view.status, dock::kCannotStartText);
+    EXPECT_TRUE(view.restart) << "Restart is how the author tries again";
     EXPECT_TRUE(std::filesystem::exists(transfer.AudioFile())) << "the files stay until Done";
+    platform::audio::VirtualDeviceFaults busy;
+    busy.busy = true;
+    card->Virtual().Capture(0)->SetFaults(busy);
+    EXPECT_FALSE(transfer.Start(Settings()));
+    EXPECT_EQ(view.status, dock::kCannotStartText);
+    card->Virtual().Capture(0)->SetFaults({});
     EXPECT_TRUE(transfer.Start(Settings()));
     EXPECT_EQ(view.status, dock::kListeningText);
+    EXPECT_FALSE(view.restart);
+}
+
+TEST_F(DockTransferTest, AFaultDuringTheTransferIsNamedAndKeepsWhatWasRecorded) {
+    BeginAndStart();
+    Play(1.0);
+    ASSERT_TRUE(transfer.Recording());
+    // The card is unplugged.
+    platform::audio::VirtualDeviceFaults unplugged;
+    unplugged.fails = true;
+    card->Virtual().Capture(0)->SetFaults(unplugged);
+    Play(0.5);
+    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    EXPECT_EQ(view.status, dock::kCardStoppedText);
+    EXPECT_TRUE(view.restart);
+    EXPECT_FALSE(transfer.Recording());
+    EXPECT_EQ(view.doneRequests, 0);
+    EXPECT_NEAR(LengthTicks(transfer.AudioFile()), 10000, 1500);
+
+    // The disk fills up.
+    card->Virtual().Capture(0)->SetFaults({});
+    ASSERT_TRUE(transfer.Start(Settings()));
+    Play(1.0);
+    {
+        const testing_support::FullDisk full(std::filesystem::file_size(transfer.AudioFile()));
+        Play(0.5);
+    }
+    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    EXPECT_EQ(view.status, std::string(dock::kCannotStoreText) + "\nThe disk is full.");
+    EXPECT_TRUE(view.restart);
+    ASSERT_TRUE(transfer.Done({}, false, Collect()));
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_GT(LengthTicks(handed[0].audioFile), 5000);
+
+    // A folder that does not take the file is not the sound card's fault.
+    ASSERT_TRUE(transfer.Begin(installation.user, 8000));
+    testing_support::ReadOnlyFolder locked(installation.user.currentFolder);
+    if (!locked.Locked()) GTEST_SKIP() << "the folder cannot be made read-only here";
+    EXPECT_FALSE(transfer.Start(Settings()));
+    EXPECT_EQ(view.status, "Unable to start transfer.\nThe dictation folder is read-only.");
+    EXPECT_EQ(recorder.GetState(), audio::SoundRecorder::State::Stopped);
+    locked.Unlock();
 }
 
 // The automatic Done, with the recorder's reports made by hand: levels in dB at whole seconds.
