@@ -88,7 +88,13 @@ audio::Sample ToSample(float value) {
 
 Mp3Frames FindMp3Frames(ReadAheadFile& file) {
     Mp3Frames found;
-    const uint64_t dataEnd = file.Size() > kTrailingTagBytes ? file.Size() - kTrailingTagBytes : 0;
+    // Only an ID3 version 1 tag is cut off the end: without one, the last bytes are the last
+    // frame's audio.
+    uint64_t dataEnd = file.Size();
+    if (dataEnd >= kTrailingTagBytes) {
+        const uint8_t* tag = file.Bytes(dataEnd - kTrailingTagBytes, 3);
+        if (tag && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G') dataEnd -= kTrailingTagBytes;
+    }
     uint64_t at = 0;
     if (const uint8_t* tag = file.Bytes(0, 10)) at = std::min(Id3v2Size(tag), dataEnd);
     bool tagChecked = false;

@@ -36,8 +36,8 @@ Mp3Frames FindMp3Frames(ReadAheadFile& file);
 // own decoder into the internal sample format at full scale 0x7FFF0, with four more bits of
 // resolution than a 16-bit file.
 //
-// The audio data ends 128 bytes before the end of the file (where an ID3 version 1 tag
-// would be), whether or not a tag is there; an ID3 version 2 tag at the start is passed over.
+// The audio data ends 128 bytes before the end of the file when an ID3 version 1 tag ("TAG")
+// is there, else at the end; an ID3 version 2 tag at the start is passed over.
 // Opening walks the frame headers once: each frame's header must start within 1024 bytes of
 // where the previous frame ended (the first within 1024 bytes of the data's start), or the
 // stream ends there; a frame that runs past the end of the data is not decoded. Headers of

@@ -222,20 +222,24 @@ TEST_F(Mp3SourceTest, DamagedFilesAreRefusedOrEndCleanly) {
     }
 }
 
-// The data ends 128 bytes before the end of the file, where an ID3 version 1 tag would be:
-// a frame there is never decoded, whether or not it is a tag. A large ID3 version 2 tag at
-// the start is passed over.
+// An ID3 version 1 tag at the end is not audio; without one, the last bytes are the last
+// frame's and are decoded. A large ID3 version 2 tag at the start is passed over.
 TEST_F(Mp3SourceTest, TagsAtEitherEnd) {
     const std::string bare = ReadFile(Make("bare.mp3", 44100, 1, {"-t", "-b", "32"}, 1));
     const auto source = OpenMp3Source(m_folder.Path("bare.mp3"));
     ASSERT_TRUE(source->IsValid());
     const int frames = source->FrameCount();
+    // One second went in (the encoder brings it down to 22050 Hz at this bit rate); its delay
+    // and padding only add to it. Frames are 104 or 105 bytes, so cutting 128 bytes off the
+    // end would lose the last two.
+    EXPECT_GE(source->GetLength(), static_cast<int64_t>(source->SampleRate()));
 
-    // 32 kbit/s at 44100 Hz: frames of 104 or 105 bytes, so the last 128 bytes hold the
-    // last frame and the end of the one before; neither counts. With 128 bytes more both do.
-    const std::string padded = bare + std::string(128, '\0');
-    WriteFile(m_folder.Path("padded.mp3"), padded);
-    EXPECT_EQ(OpenMp3Source(m_folder.Path("padded.mp3"))->FrameCount(), frames + 2);
+    std::string v1("TAG", 3);
+    v1 += std::string(125, ' ');
+    WriteFile(m_folder.Path("v1.mp3"), bare + v1);
+    const auto withV1 = OpenMp3Source(m_folder.Path("v1.mp3"));
+    EXPECT_EQ(withV1->FrameCount(), frames);
+    EXPECT_EQ(ReadWhole(*withV1), ReadWhole(*source));
 
     // An ID3 version 2 tag of 5000 bytes (size in 7-bit bytes) before the frames.
     std::string tag("ID3\x03\x00\x00", 6);
@@ -251,11 +255,8 @@ TEST_F(Mp3SourceTest, TagsAtEitherEnd) {
 
 // A stream whose frames change between mono and stereo keeps the first frame's channels.
 TEST_F(Mp3SourceTest, FramesOfTheOtherChannelCountAreMixedOrCopied) {
-    // Each file padded where a tag would be, so that every frame counts.
-    const std::string mono =
-        ReadFile(Make("mono.mp3", 22050, 1, {"-t", "-b", "32"}, 1)) + std::string(128, '\0');
-    const std::string stereo =
-        ReadFile(Make("stereo.mp3", 22050, 2, {"-t", "-b", "64"}, 1)) + std::string(128, '\0');
+    const std::string mono = ReadFile(Make("mono.mp3", 22050, 1, {"-t", "-b", "32"}, 1));
+    const std::string stereo = ReadFile(Make("stereo.mp3", 22050, 2, {"-t", "-b", "64"}, 1));
     WriteFile(m_folder.Path("mono.mp3"), mono);
     WriteFile(m_folder.Path("stereo.mp3"), stereo);
     const int monoFrames = OpenMp3Source(m_folder.Path("mono.mp3"))->FrameCount();

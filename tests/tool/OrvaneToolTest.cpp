@@ -393,8 +393,8 @@ TEST_F(OrvaneTool, ConvertAndLoadRefuseWhatTheyCannotConvert) {
 // length as the reader gives it; `convert` and `speed` read them; a file so named without
 // Layer III frames is refused with the reason. The lengths: the 8000 Hz file has 44 frames of
 // 576 samples and no encoder's tag frame (lame writes none at so low a bit rate); the 44100 Hz
-// one has a tag, so its encoder's delay and padding are dropped (88200 samples). In both the
-// last frame lies within the final 128 bytes, where a trailing tag would be, and is not read.
+// one has a tag, so its encoder's delay and padding are dropped (88200 samples, exactly what
+// went in).
 TEST_F(OrvaneTool, InfoConvertAndSpeedReadMp3Files) {
     const std::string wav = m_folder.Path("in.wav");
     const std::string mp3 = m_folder.Path("Speech.MP3");
@@ -416,18 +416,18 @@ TEST_F(OrvaneTool, InfoConvertAndSpeedReadMp3Files) {
     const Case cases[] = {
         {"info '" + mp3 + "'", 0,
          "channels: 1\nrate: 8000\nformat: MPEG-2.5 Layer III, 8.000 kHz, Mono, 16 kbit/s\n"},
-        {"info '" + mp3 + "'", 0, "mp3 frames: 43\nframes: 24768\nlength:  0:00:03.1\n"},
+        {"info '" + mp3 + "'", 0, "mp3 frames: 44\nframes: 25344\nlength:  0:00:03.2\n"},
         {"info '" + stereo + "'", 0,
          "channels: 2\nrate: 44100\nformat: MPEG-1 Layer III, 44.100 kHz, Joint Stereo, "
          "128 kbit/s\n"},
-        {"info '" + stereo + "'", 0, "frames: 87048\n"},
+        {"info '" + stereo + "'", 0, "frames: 88200\n"},
         {"convert '" + mp3 + "' '" + out + "' --rate 16000", 0, ""},
         {"info '" + out + "'", 0, "format tag: 1\nchannels: 1\nrate: 16000\nbits: 16\n"},
-        {"info '" + out + "'", 0, "frames: 49536\n"},
+        {"info '" + out + "'", 0, "frames: 50688\n"},
         {"convert '" + stereo + "' '" + out + "' --format mp3:8000:1:16", 0, ""},
         {"info '" + out + "'", 0, "format: MPEG Layer-3, 8.000 kHz, Mono, 16 kBit/s\n"},
         {"speed '" + stereo + "' '" + out + "' --factor 2", 0, ""},
-        {"info '" + out + "'", 0, "channels: 2\nrate: 44100\nbits: 16\nframes: 43"},
+        {"info '" + out + "'", 0, "channels: 2\nrate: 44100\nbits: 16\nframes: 44"},
         {"info '" + m_folder.Path("text.mp3") + "'", 1, "holds no MPEG Layer III frames"},
         {"convert '" + m_folder.Path("text.mp3") + "' '" + out + "'", 1,
          "holds no MPEG Layer III frames"},
@@ -871,6 +871,9 @@ TEST_F(OrvaneTool, AKilledSendLeavesTheEntryQueuedOrFinished) {
         EXPECT_EQ(Run("dct read '" + arrived + "' --key typist").status, 0) << arrived;
         for (const auto& entry : std::filesystem::directory_iterator(sent)) {
             const std::string name = entry.path().filename().string();
+            // A kill in the middle of rewriting an info file leaves its hidden temporary copy
+            // (".NAME.dat.XXXXXX"); the info file itself stays whole, and nothing reads the copy.
+            if (name.starts_with(".") && name.find(".dat.") == name.size() - 11) continue;
             EXPECT_TRUE(name.ends_with(".wav") || name.ends_with(".dat") || name.ends_with(".txt"))
                 << name;
             EXPECT_FALSE(name.starts_with("dct") || name.starts_with("wav")) << name;
