@@ -11,6 +11,10 @@
 
 #include "audio/mp3/FrameSync.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace import {
 
 namespace {
@@ -82,6 +86,23 @@ bool ReadEncoderTag(const FrameHeader& header, const uint8_t* frame, Mp3Frames& 
 audio::Sample ToSample(float value) {
     return static_cast<audio::Sample>(
         std::lrint(std::clamp(value * kSampleScale, kLowest, kHighest)));
+}
+
+// ToSample over a whole frame: four at a time where the processor converts them in one step,
+// rounding as lrint does (to nearest, ties to even); a call per sample cost a fifth of decoding.
+void ToSamples(const float* in, audio::Sample* out, size_t count) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(kSampleScale);
+    const __m128 lowest = _mm_set1_ps(kLowest);
+    const __m128 highest = _mm_set1_ps(kHighest);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 value = _mm_mul_ps(_mm_loadu_ps(in + i), scale);
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(value, lowest), highest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_cvtps_epi32(clamped));
+    }
+#endif
+    for (; i < count; ++i) out[i] = ToSample(in[i]);
 }
 
 }  // namespace
@@ -182,7 +203,7 @@ void Mp3Source::DecodeNext() {
     audio::Sample* out = m_pending.data();
     const float* in = m_decoded.data();
     if (frameChannels == channels) {
-        for (size_t i = 0; i < m_pending.size(); ++i) out[i] = ToSample(in[i]);
+        ToSamples(in, out, m_pending.size());
     } else if (channels == 1) {
         for (int i = 0; i < m_samplesPerFrame; ++i)
             out[i] = ToSample((in[2 * i] + in[2 * i + 1]) * 0.5f);
