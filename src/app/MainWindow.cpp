@@ -126,7 +126,8 @@ void MainWindow::OnInitDialog() {
     QTimer::singleShot(0, Window(), [this, window = QPointer<ui::DialogWindow>(WindowObject())] {
         if (!window || window->IsDestroyed()) return;
         if (m_hooks.firstRunAfterInstall) {
-            if (m_hooks.runWelcomeWizard) m_hooks.runWelcomeWizard(Window());
+            // The pages open the Settings sheet too.
+            RunWithControlsReleased(m_hooks.runWelcomeWizard);
         } else if (m_hooks.showSplash) {
             m_hooks.showSplash(Window());
         }
@@ -207,13 +208,7 @@ void MainWindow::OnCommand(int id, int code) {
             if (Window()) ShowLoggedOn();
             return;
         case kCmdHardwareSettings:
-            // The sheet's Test Controller opens the port itself, and the sheet changes both.
-            UnregisterHotKeys();
-            CloseControlPort();
-            if (m_hooks.runHardwareSettings) m_hooks.runHardwareSettings(Window());
-            if (!Window()) return;
-            OpenControlPort();
-            RegisterHotKeys();
+            RunWithControlsReleased(m_hooks.runHardwareSettings);
             return;
         case kCmdRecipientSettings:
             if (m_hooks.runRecipientSettings) m_hooks.runRecipientSettings(Window());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -152,6 +153,10 @@ class MainWindow : public ui::LModelessDialog,
     // Registers the stored hot keys with the window system, or lets go of them.
     void RegisterHotKeys();
     void UnregisterHotKeys();
+    // Runs a window that may change the pedal's port or the hot keys, or open the port itself
+    // (the Settings sheet's Test Controller): both are let go while it runs and taken again
+    // from the settings afterwards, if the main window is still there.
+    void RunWithControlsReleased(const std::function<void(QWidget* owner)>& run);
     // A hot-key report (the window system's, or a test's) for hot key `identifier`.
     void OnHotKey(int identifier);
     // The pedal's port number while it is open (0 when none is).

@@ -69,6 +69,15 @@ void MainWindow::UnregisterHotKeys() {
     if (m_hotKeys) m_hotKeys->Unregister();
 }
 
+void MainWindow::RunWithControlsReleased(const std::function<void(QWidget* owner)>& run) {
+    UnregisterHotKeys();
+    CloseControlPort();
+    if (run) run(Window());
+    if (!Window()) return;
+    OpenControlPort();
+    RegisterHotKeys();
+}
+
 void MainWindow::OnHotKey(int identifier) {
     const std::string& settings = m_installation.settingsFile;
     const int wait = m_hotKeyCommands.OnHotKey(

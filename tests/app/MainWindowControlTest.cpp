@@ -3,6 +3,8 @@
 // hot keys let go around the Settings sheet.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,9 +45,7 @@ class MainWindowControlTest
         const int32_t number = store::CreateDictation(installation.user);
         WriteRampWave(store::DictationPathsIn(installation.user.currentFolder, number).audio, 8000,
                       80000);
-        app::MainWindowHooks hooks;
         hooks.controlDevices = &devices;
-        hooks.runHardwareSettings = [this](QWidget*) { sheet(); };
         window =
             std::make_unique<ControlWindow>(installation, player, recorder, send, sendQueue, hooks);
         ASSERT_TRUE(ui::CreateModeless(*window, nullptr, app::MainWindowTemplate()));
@@ -61,7 +61,7 @@ class MainWindowControlTest
         window->SendMessage(ui::kHotKeyMessage, static_cast<uintptr_t>(identifier), 0);
     }
     FakeControlDevices devices;
-    std::function<void()> sheet = [] {};
+    app::MainWindowHooks hooks;
 };
 
 TEST_F(MainWindowControlTest, PedalHeldRecordsWhileHeldAndATapLatches) {
@@ -135,22 +135,36 @@ TEST_F(MainWindowControlTest, HotKeyTapLatchesAndTheWindowsKeyUpsWait) {
     EXPECT_FALSE(Recording()) << "the second tap stops it";
 }
 
-TEST_F(MainWindowControlTest, HardwareSettingsLetsThePortGoAndOpensTheStoredOneAfter) {
-    Settings("[control]\nport=3\ncontrol1=3\ncontrol4=3\n");
-    devices.Serial("COM1");
-    FakeControlDevices::Device& com2 = devices.Serial("COM2");
-    bool closedDuringSheet = false;
-    sheet = [&] {
-        closedDuringSheet = window->TimerInterval(app::kPedalTimerId) < 0;
-        ASSERT_TRUE(store::WriteInt(installation.settingsFile, "control", "port", 4));
-    };
-    OpenWithDevices();
-    window->OnCommand(app::kCmdHardwareSettings, ui::kButtonClicked);
-    EXPECT_TRUE(closedDuringSheet);
-    EXPECT_EQ(window->ControlPortNumber(), 4);
-    com2.lines->carrierDetect = true;  // Button/Pedal 4 of the newly chosen port
-    Sample(500);
-    EXPECT_TRUE(Recording());
+TEST_F(MainWindowControlTest, SettingsWindowsLetThePortGoAndOpenTheStoredOneAfter) {
+    // The Settings sheet from its menu item, and the welcome pages after installation (whose
+    // buttons open the sheet too).
+    for (const bool welcome : {false, true}) {
+        SCOPED_TRACE(welcome ? "welcome pages" : "Hardware Settings");
+        Settings("[control]\nport=3\ncontrol1=3\ncontrol4=3\n");
+        devices.Serial("COM1");
+        FakeControlDevices::Device& com2 = devices.Serial("COM2");
+        com2.lines = platform::ModemLines{};
+        bool closedWhileShown = false;
+        const std::function<void(QWidget*)> settingsWindow = [&](QWidget*) {
+            closedWhileShown = window->TimerInterval(app::kPedalTimerId) < 0;
+            ASSERT_TRUE(store::WriteInt(installation.settingsFile, "control", "port", 4));
+        };
+        hooks.runHardwareSettings = welcome ? nullptr : settingsWindow;
+        hooks.runWelcomeWizard = welcome ? settingsWindow : nullptr;
+        hooks.firstRunAfterInstall = welcome;
+        OpenWithDevices();
+        if (welcome)
+            QCoreApplication::processEvents();  // the pages come once the window is up
+        else
+            window->OnCommand(app::kCmdHardwareSettings, ui::kButtonClicked);
+        EXPECT_TRUE(closedWhileShown);
+        EXPECT_EQ(window->ControlPortNumber(), 4);
+        com2.lines->carrierDetect = true;  // Button/Pedal 4 of the newly chosen port
+        Sample(500);
+        EXPECT_TRUE(Recording());
+        window->DestroyWindow();
+        recorder.Stop();
+    }
 }
 
 }  // namespace
