@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -19,9 +21,21 @@ namespace {
 
 // Blocks read and written through our own buffer where the kernel cannot copy.
 constexpr size_t kBlockBytes = 32768;
-// Steps of the kernel's own copy: small enough that a stop is seen within a few milliseconds on
-// a local disk, large enough that the calls themselves cost nothing beside the copying.
-constexpr size_t kKernelStepBytes = 1 << 20;
+// Steps of the kernel's own copy. A step grows while steps are quick and shrinks while they
+// are slow, so that a stop is seen within a fraction of a second on a slow network folder while
+// on a local disk few calls are made (each call costs more than its share of the copying).
+constexpr size_t kFirstStepBytes = 1 << 20;
+constexpr size_t kSmallestStepBytes = 256 << 10;
+constexpr size_t kLargestStepBytes = 64 << 20;
+constexpr auto kQuickStep = std::chrono::milliseconds(20);
+constexpr auto kSlowStep = std::chrono::milliseconds(200);
+
+// The next step's size after a step of `bytes` took `took`.
+size_t NextStepBytes(size_t bytes, std::chrono::steady_clock::duration took) {
+    if (took < kQuickStep) return std::min(2 * bytes, kLargestStepBytes);
+    if (took > kSlowStep) return std::max(bytes / 2, kSmallestStepBytes);
+    return bytes;
+}
 
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -39,13 +53,13 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Copies up to one step; the bytes copied, 0 at the end of the source, −1 on an error. The
-// kernel copies between the files where it can (no pass through our memory); elsewhere, and
-// once it has refused, the block goes through `buffer`.
-ssize_t CopyBlock(int in, int out, char* buffer, bool& kernelCopy) {
+// Copies up to one step of `stepBytes`; the bytes copied, 0 at the end of the source, −1 on an
+// error. The kernel copies between the files where it can (no pass through our memory);
+// elsewhere, and once it has refused, a block goes through `buffer`.
+ssize_t CopyBlock(int in, int out, size_t stepBytes, char* buffer, bool& kernelCopy) {
     for (;;) {
         if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kKernelStepBytes, 0);
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, stepBytes, 0);
             if (n >= 0) return n;
             if (errno == EINTR) continue;
             if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
@@ -84,6 +98,7 @@ SendResult CopyFileInBlocks(const ProgressSpan& span, const std::string& source,
     const auto size = static_cast<double>(info.st_size);
     std::unique_ptr<char[]> buffer(new char[kBlockBytes]);
     bool kernelCopy = true;
+    size_t stepBytes = kFirstStepBytes;
     uint64_t copied = 0;
     SendResult result = SendResult::kSent;
     for (;;) {
@@ -91,7 +106,9 @@ SendResult CopyFileInBlocks(const ProgressSpan& span, const std::string& source,
             result = SendResult::kStopped;
             break;
         }
-        const ssize_t n = CopyBlock(in.Get(), out.Get(), buffer.get(), kernelCopy);
+        const auto start = std::chrono::steady_clock::now();
+        const ssize_t n = CopyBlock(in.Get(), out.Get(), stepBytes, buffer.get(), kernelCopy);
+        stepBytes = NextStepBytes(stepBytes, std::chrono::steady_clock::now() - start);
         if (n < 0) {
             result = SendResult::kFailed;
             break;

@@ -72,7 +72,7 @@ class FolderDeliveryTest : public testing::Test {
   protected:
     FolderDeliveryTest() {
         m_file = m_folder.Path("dct00001-00007.dct");
-        // Several of the largest copy steps and a part of one.
+        // Several copy steps (from 1 MB, growing on a quick disk) and a part of one.
         m_bytes = RandomBytes((6 << 20) + 12345, 7);
         WriteFile(m_file, m_bytes);
         std::filesystem::create_directories(m_folder.Path("typist"));
@@ -105,8 +105,8 @@ TEST_F(FolderDeliveryTest, TheWholeFileArrivesUnderItsNameAndThePreparedOneGoes)
     EXPECT_EQ(Names(m_folder.Path("typist")), std::vector<std::string>{"dct00001-00007.dct"});
     EXPECT_FALSE(std::filesystem::exists(m_file));
     EXPECT_TRUE(m_services.errors.empty());
-    // The second half of the item's share, rising block by block to its end.
-    ASSERT_GE(m_services.progress.size(), 6u);
+    // The second half of the item's share, rising step by step to its end.
+    ASSERT_GE(m_services.progress.size(), 3u);
     EXPECT_TRUE(std::is_sorted(m_services.progress.begin(), m_services.progress.end()));
     EXPECT_GT(m_services.progress.front(), 0.4);
     EXPECT_DOUBLE_EQ(m_services.progress.back(), 0.6);
@@ -114,7 +114,7 @@ TEST_F(FolderDeliveryTest, TheWholeFileArrivesUnderItsNameAndThePreparedOneGoes)
 
 TEST_F(FolderDeliveryTest, AStopLeavesNothingInTheFolder) {
     WriteFile(m_folder.Path("typist/dct00001-00007.dct"), "an older copy");
-    m_services.StopAfter(3);
+    m_services.StopAfter(2);  // after two steps, with half the file still to copy
     EXPECT_EQ(Deliver(m_folder.Path("typist/")), SendResult::kStopped);
     EXPECT_EQ(Names(m_folder.Path("typist")), std::vector<std::string>{"dct00001-00007.dct"});
     EXPECT_EQ(ReadFile(m_folder.Path("typist/dct00001-00007.dct")), "an older copy");
