@@ -18,15 +18,17 @@ class BitReader {
     BitReader() = default;
     BitReader(const uint8_t* data, size_t bytes) : m_data(data), m_limit(bytes * 8) {}
 
-    // The next 32 bits without moving, the first in the highest bit.
-    uint32_t Peek32() const {
+    // The bits from the position on without moving, the first in the highest bit: at least
+    // the first 57 are the stream's (or the padding's, near the end). Past the end: 0.
+    uint64_t Peek64() const {
         const size_t byte = (m_position < m_limit ? m_position : m_limit) >> 3;
         uint64_t word;
         std::memcpy(&word, m_data + byte, sizeof word);
         if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-        if (m_position >= m_limit) return 0;
-        return static_cast<uint32_t>((word << (m_position & 7)) >> 32);
+        return m_position < m_limit ? word << (m_position & 7) : 0;
     }
+    // The next 32 bits without moving, the first in the highest bit.
+    uint32_t Peek32() const { return static_cast<uint32_t>(Peek64() >> 32); }
     void Skip(size_t bits) { m_position += bits; }
     // `count` bits (0 … 24) as an unsigned number.
     uint32_t Read(int count) {

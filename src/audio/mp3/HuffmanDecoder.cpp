@@ -37,18 +37,18 @@ class LookupTable {
 
     bool Empty() const { return m_entries.empty(); }
 
-    // Decodes one value and moves the reader past its code.
-    uint32_t Decode(BitReader& bits) const {
-        const uint32_t word = bits.Peek32();
+    // Decodes the value whose code starts at the top of `word` (at least 19 bits of it the
+    // stream's) and sets `length` to the code's bits.
+    uint32_t Decode(uint64_t word, int& length) const {
         int levelBits = m_rootBits;
         int used = 0;
-        uint32_t entry = m_entries[word >> (32 - levelBits)];
+        uint32_t entry = m_entries[word >> (64 - levelBits)];
         while (entry & kLink) {
             used += levelBits;
             levelBits = static_cast<int>((entry >> 24) & 31);
-            entry = m_entries[(entry & 0xFFFFFF) + ((word << used) >> (32 - levelBits))];
+            entry = m_entries[(entry & 0xFFFFFF) + ((word << used) >> (64 - levelBits))];
         }
-        bits.Skip(static_cast<size_t>(used) + ((entry >> 8) & 31));
+        length = used + static_cast<int>((entry >> 8) & 31);
         return entry & 0xFF;
     }
 
@@ -133,11 +133,42 @@ const Tables& HuffmanTables() {
     return tables;
 }
 
-// One value of a pair: its escape bits (after a 15 of a table with linbits) and its sign.
-inline int Finish(BitReader& bits, int value, int linbits) {
-    if (linbits > 0 && value == 15) value += static_cast<int>(bits.Read(linbits));
-    if (value != 0 && bits.ReadBit()) value = -value;
+// One value of a pair from the bits after its code, the next of them at the top of `word`:
+// its escape bits (after a 15 of a table with linbits) and its sign. Moves `word` on and counts
+// the bits taken in `used`.
+template <bool kEscapes>
+inline int Finish(uint64_t& word, int& used, int value, int linbits) {
+    if (kEscapes && value == 15) {
+        value += static_cast<int>(word >> (64 - linbits));
+        word <<= linbits;
+        used += linbits;
+    }
+    if (value != 0) {
+        if (word >> 63) value = -value;
+        word <<= 1;
+        ++used;
+    }
     return value;
+}
+
+// The pairs of lines `line` … `stop` − 1 through one table. A pair takes at most 47 bits (a
+// code of up to 19, two escapes of up to 13 and two signs), so one look at the next 57 bits
+// serves it. Returns false when the reader has passed `end` before a pair: the granule's
+// bits are damaged and what follows is not its data.
+template <bool kEscapes>
+bool DecodePairs(BitReader& bits, size_t end, const PairTable& table, int* values, int& line,
+                 int stop) {
+    for (; line < stop; line += 2) {
+        if (bits.Position() > end) return false;
+        uint64_t word = bits.Peek64();
+        int used = 0;
+        const uint32_t xy = table.lookup->Decode(word, used);
+        word <<= used;
+        values[line] = Finish<kEscapes>(word, used, static_cast<int>(xy >> 4), table.linbits);
+        values[line + 1] = Finish<kEscapes>(word, used, static_cast<int>(xy & 15), table.linbits);
+        bits.Skip(static_cast<size_t>(used));
+    }
+    return true;
 }
 
 }  // namespace
@@ -156,27 +187,33 @@ int DecodeHuffman(BitReader& bits, size_t end, const HuffmanRegions& regions, in
             for (; line < stop; ++line) values[line] = 0;
             continue;
         }
-        for (; line < stop; line += 2) {
-            // Past the granule's bits the stream is damaged: what follows is not its data.
-            if (bits.Position() > end) {
-                std::fill(values + line, values + 576, 0);
-                return line;
-            }
-            const uint32_t xy = table.lookup->Decode(bits);
-            values[line] = Finish(bits, static_cast<int>(xy >> 4), table.linbits);
-            values[line + 1] = Finish(bits, static_cast<int>(xy & 15), table.linbits);
+        const bool intact = table.linbits > 0
+                                ? DecodePairs<true>(bits, end, table, values, line, stop)
+                                : DecodePairs<false>(bits, end, table, values, line, stop);
+        if (!intact) {
+            std::fill(values + line, values + 576, 0);
+            return line;
         }
     }
 
     // Quadruples of values −1 … 1 until the granule's bits run out.
     while (line + 4 <= 576 && bits.Position() < end) {
-        const uint32_t vwxy =
-            regions.count1TableB ? (~bits.Read(4) & 15) : tables.quadsA.Decode(bits);
+        // A code of up to 6 bits and four signs.
+        uint64_t word = bits.Peek64();
+        int used = 4;
+        const uint32_t vwxy = regions.count1TableB ? static_cast<uint32_t>(~(word >> 60) & 15)
+                                                   : tables.quadsA.Decode(word, used);
+        word <<= used;
         int quad[4];
         for (int i = 0; i < 4; ++i) {
             quad[i] = static_cast<int>((vwxy >> (3 - i)) & 1);
-            if (quad[i] != 0 && bits.ReadBit()) quad[i] = -1;
+            if (quad[i] != 0) {
+                if (word >> 63) quad[i] = -1;
+                word <<= 1;
+                ++used;
+            }
         }
+        bits.Skip(static_cast<size_t>(used));
         if (bits.Position() > end) break;
         std::copy_n(quad, 4, values + line);
         line += 4;
