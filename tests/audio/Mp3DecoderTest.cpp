@@ -10,8 +10,10 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "LoopCopies.h"
 #include "audio/WaveFile.h"
 #include "audio/mp3/FrameSync.h"
 #include "support/Mp3TestFiles.h"
@@ -22,6 +24,8 @@ namespace {
 using audio::Sample;
 using audio::mp3::FrameHeader;
 using audio::mp3::Layer3Decoder;
+using testing_support::LoopCopyChoice;
+using testing_support::LoopCopyName;
 using testing_support::TestFolder;
 
 // Decodes a whole MP3 file frame by frame, as a stream reader would.
@@ -81,15 +85,18 @@ void PrintTo(const EncodeCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class Mp3AgainstMpg123 : public testing::TestWithParam<EncodeCase> {};
+// Each case runs with the portable and the AVX2 copies of the filterbanks' loops.
+class Mp3AgainstMpg123 : public testing::TestWithParam<std::tuple<EncodeCase, bool>> {};
 
 // Full accuracy as the conformance test of MPEG audio decoders defines it, against mpg123's
 // floating-point output of the same file: the difference's RMS below 2^−15 ÷ √12 of full
 // scale and no sample off by more than 2^−14. Both decoders start at the first frame with the
 // same filterbank delay, so the samples line up as they are.
 TEST_P(Mp3AgainstMpg123, DecodesWithinFullAccuracy) {
-    const EncodeCase& c = GetParam();
+    const auto& [c, avx2] = GetParam();
     if (!mp3_files::HaveTools()) GTEST_SKIP() << "lame and mpg123 are needed (scripts/bootstrap)";
+    if (avx2 && !audio::CanRunAvx2Copies()) GTEST_SKIP() << "no AVX2 here";
+    const LoopCopyChoice copies(avx2);
     TestFolder folder;
     const std::string wav = folder.Path("in.wav");
     const std::string mp3 = folder.Path("in.mp3");
@@ -150,55 +157,74 @@ TEST_P(Mp3AgainstMpg123, DecodesWithinFullAccuracy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lame, Mp3AgainstMpg123,
-    testing::Values(
-        EncodeCase{"Mpeg1JointCbr44100", 44100, 2, {"--resample", "44.1", "-m", "j", "-b", "128"}},
-        EncodeCase{"Mpeg1StereoCbr48000", 48000, 2, {"--resample", "48", "-m", "s", "-b", "160"}},
-        EncodeCase{"Mpeg1MonoCbr32000", 32000, 1, {"--resample", "32", "-m", "m", "-b", "64"}},
-        EncodeCase{"Mpeg1JointVbr44100", 44100, 2, {"--resample", "44.1", "-m", "j", "-V", "2"}},
-        EncodeCase{"Mpeg1JointLowRate", 44100, 2, {"--resample", "44.1", "-m", "j", "-b", "32"}},
-        EncodeCase{"Mpeg1HighRate", 48000, 2, {"--resample", "48", "-m", "j", "-b", "320"}},
-        EncodeCase{"Mpeg2JointCbr22050", 22050, 2, {"--resample", "22.05", "-m", "j", "-b", "64"}},
-        EncodeCase{"Mpeg2MonoCbr24000", 24000, 1, {"--resample", "24", "-m", "m", "-b", "48"}},
-        EncodeCase{"Mpeg2StereoVbr16000", 16000, 2, {"--resample", "16", "-m", "s", "-V", "4"}},
-        EncodeCase{"Mpeg2HighestRate", 22050, 2, {"--resample", "22.05", "-m", "s", "-b", "160"}},
-        EncodeCase{"Mpeg25MonoCbr8000", 8000, 1, {"--resample", "8", "-m", "m", "-b", "16"}},
-        EncodeCase{
-            "Mpeg25JointCbr11025", 11025, 2, {"--resample", "11.025", "-m", "j", "-b", "32"}},
-        EncodeCase{"Mpeg25StereoVbr12000", 12000, 2, {"--resample", "12", "-m", "s", "-V", "6"}},
-        EncodeCase{"Mpeg25MonoVbr8000", 8000, 1, {"--resample", "8", "-m", "m", "-V", "0"}},
-        // Mid/side in every frame, two independent channels, and the check word.
-        EncodeCase{
-            "Mpeg1ForcedMidSide48000", 48000, 2, {"--resample", "48", "-m", "f", "-b", "192"}},
-        EncodeCase{"Mpeg1DualChannel32000", 32000, 2, {"--resample", "32", "-m", "d", "-b", "128"}},
-        EncodeCase{
-            "Mpeg1CheckWord44100", 44100, 2, {"--resample", "44.1", "-m", "j", "-b", "96", "-p"}},
-        EncodeCase{
-            "Mpeg2CheckWordMono16000", 16000, 1, {"--resample", "16", "-m", "m", "-b", "32", "-p"}},
-        // Intensity stereo, alone and with mid/side (as lame chose mid/side frame by frame).
-        EncodeCase{
-            "Mpeg1Intensity44100", 44100, 2, {"--resample", "44.1", "-m", "j", "-b", "96"}, true},
-        EncodeCase{
-            "Mpeg1Intensity32000", 32000, 2, {"--resample", "32", "-m", "j", "-b", "48"}, true},
-        // Short blocks in an eighth or more of the granules (lame as packaged has no switch
-        // that forces them).
-        EncodeCase{"Mpeg1ShortBlocks44100",
-                   44100,
-                   2,
-                   {"--resample", "44.1", "-m", "j", "-b", "128"},
-                   false,
-                   true},
-        EncodeCase{"Mpeg2ShortBlocks24000",
-                   24000,
-                   2,
-                   {"--resample", "24", "-m", "j", "-b", "64"},
-                   false,
-                   true},
-        EncodeCase{"Mpeg25ShortBlocks8000",
-                   8000,
-                   1,
-                   {"--resample", "8", "-m", "m", "-b", "16"},
-                   false,
-                   true}),
-    [](const testing::TestParamInfo<EncodeCase>& param) { return param.param.name; });
+    testing::Combine(
+        testing::Values(
+            EncodeCase{
+                "Mpeg1JointCbr44100", 44100, 2, {"--resample", "44.1", "-m", "j", "-b", "128"}},
+            EncodeCase{
+                "Mpeg1StereoCbr48000", 48000, 2, {"--resample", "48", "-m", "s", "-b", "160"}},
+            EncodeCase{"Mpeg1MonoCbr32000", 32000, 1, {"--resample", "32", "-m", "m", "-b", "64"}},
+            EncodeCase{
+                "Mpeg1JointVbr44100", 44100, 2, {"--resample", "44.1", "-m", "j", "-V", "2"}},
+            EncodeCase{
+                "Mpeg1JointLowRate", 44100, 2, {"--resample", "44.1", "-m", "j", "-b", "32"}},
+            EncodeCase{"Mpeg1HighRate", 48000, 2, {"--resample", "48", "-m", "j", "-b", "320"}},
+            EncodeCase{
+                "Mpeg2JointCbr22050", 22050, 2, {"--resample", "22.05", "-m", "j", "-b", "64"}},
+            EncodeCase{"Mpeg2MonoCbr24000", 24000, 1, {"--resample", "24", "-m", "m", "-b", "48"}},
+            EncodeCase{"Mpeg2StereoVbr16000", 16000, 2, {"--resample", "16", "-m", "s", "-V", "4"}},
+            EncodeCase{
+                "Mpeg2HighestRate", 22050, 2, {"--resample", "22.05", "-m", "s", "-b", "160"}},
+            EncodeCase{"Mpeg25MonoCbr8000", 8000, 1, {"--resample", "8", "-m", "m", "-b", "16"}},
+            EncodeCase{
+                "Mpeg25JointCbr11025", 11025, 2, {"--resample", "11.025", "-m", "j", "-b", "32"}},
+            EncodeCase{
+                "Mpeg25StereoVbr12000", 12000, 2, {"--resample", "12", "-m", "s", "-V", "6"}},
+            EncodeCase{"Mpeg25MonoVbr8000", 8000, 1, {"--resample", "8", "-m", "m", "-V", "0"}},
+            // Mid/side in every frame, two independent channels, and the check word.
+            EncodeCase{
+                "Mpeg1ForcedMidSide48000", 48000, 2, {"--resample", "48", "-m", "f", "-b", "192"}},
+            EncodeCase{
+                "Mpeg1DualChannel32000", 32000, 2, {"--resample", "32", "-m", "d", "-b", "128"}},
+            EncodeCase{"Mpeg1CheckWord44100",
+                       44100,
+                       2,
+                       {"--resample", "44.1", "-m", "j", "-b", "96", "-p"}},
+            EncodeCase{"Mpeg2CheckWordMono16000",
+                       16000,
+                       1,
+                       {"--resample", "16", "-m", "m", "-b", "32", "-p"}},
+            // Intensity stereo, alone and with mid/side (as lame chose mid/side frame by frame).
+            EncodeCase{"Mpeg1Intensity44100",
+                       44100,
+                       2,
+                       {"--resample", "44.1", "-m", "j", "-b", "96"},
+                       true},
+            EncodeCase{
+                "Mpeg1Intensity32000", 32000, 2, {"--resample", "32", "-m", "j", "-b", "48"}, true},
+            // Short blocks in an eighth or more of the granules (lame as packaged has no switch
+            // that forces them).
+            EncodeCase{"Mpeg1ShortBlocks44100",
+                       44100,
+                       2,
+                       {"--resample", "44.1", "-m", "j", "-b", "128"},
+                       false,
+                       true},
+            EncodeCase{"Mpeg2ShortBlocks24000",
+                       24000,
+                       2,
+                       {"--resample", "24", "-m", "j", "-b", "64"},
+                       false,
+                       true},
+            EncodeCase{"Mpeg25ShortBlocks8000",
+                       8000,
+                       1,
+                       {"--resample", "8", "-m", "m", "-b", "16"},
+                       false,
+                       true}),
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<EncodeCase, bool>>& param) {
+        return std::get<0>(param.param).name + LoopCopyName(std::get<1>(param.param));
+    });
 
 }  // namespace

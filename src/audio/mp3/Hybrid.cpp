@@ -136,7 +136,7 @@ void ShortBlocks(const HybridTables& t, const float* in, float* overlap, float* 
 }  // namespace
 
 void HybridSynthesis(const GranuleInfo& g, const BandTable& table, const BandLayout& layout,
-                     float* lines, int nonzero, HybridState& state, float slots[18][32]) {
+                     float* lines, int nonzero, HybridState& state, float slots[32][kSlotRow]) {
     const HybridTables& t = Tables();
     nonzero = std::clamp(nonzero, 0, 576);
     if (g.IsShort()) {
@@ -165,7 +165,7 @@ void HybridSynthesis(const GranuleInfo& g, const BandTable& table, const BandLay
         }
         // Odd subbands come out of the analysis with every other sample negated.
         const float sign = (sb & 1) ? -1.0f : 1.0f;
-        for (int i = 0; i < 18; ++i) slots[i][sb] = (i & 1) ? out[i] * sign : out[i];
+        for (int i = 0; i < 18; ++i) slots[sb][i] = (i & 1) ? out[i] * sign : out[i];
     }
 }
 

@@ -3,6 +3,7 @@
 #include "audio/mp3/BandLayout.h"
 #include "audio/mp3/BandTables.h"
 #include "audio/mp3/SideInfo.h"
+#include "audio/mp3/Synthesis.h"
 
 namespace audio::mp3 {
 
@@ -13,11 +14,11 @@ struct HybridState {
 };
 
 // Turns the 576 spectral lines of one granule and channel (bitstream order) into 18 time
-// slots of 32 subband samples, `slots[t][sb]`: short windows put in subband order,
+// slots of 32 subband samples, `slots[sb][t]`: short windows put in subband order,
 // aliasing reduction between long subbands, the IMDCT with the window of the block type,
 // overlap-add, and the sign of every other sample of odd subbands turned. `nonzero` bounds
 // the lines that may be non-zero. `lines` is used as scratch.
 void HybridSynthesis(const GranuleInfo& g, const BandTable& table, const BandLayout& layout,
-                     float* lines, int nonzero, HybridState& state, float slots[18][32]);
+                     float* lines, int nonzero, HybridState& state, float slots[32][kSlotRow]);
 
 }  // namespace audio::mp3

@@ -20,7 +20,7 @@ struct GranuleWork {
     float lines[2][576];
     int nonzero[2];
     BandLayout layouts[2];
-    float slots[18][32];
+    float slots[32][kSlotRow];
 };
 
 }  // namespace
@@ -91,9 +91,7 @@ Layer3Decoder::Outcome Layer3Decoder::DecodeFrame(const FrameHeader& header, con
             HybridSynthesis(side.granules[gr][ch], table, work.layouts[ch], work.lines[ch],
                             work.nonzero[ch], channel.hybrid, work.slots);
             float* pcm = out + static_cast<ptrdiff_t>(gr) * 576 * channels + ch;
-            for (int t = 0; t < 18; ++t) {
-                channel.synthesis.Slot(work.slots[t], pcm + t * 32 * channels, channels);
-            }
+            channel.synthesis.Granule(work.slots, pcm, channels);
         }
     }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "audio/CpuDispatch.h"
+
 namespace audio::mp3 {
 
 namespace {
@@ -61,24 +63,30 @@ constexpr int HalvesAt(int size) {
     return size == 32 ? 0 : HalvesAt(size * 2) + size;
 }
 
-// In place, the DCT-II of N points: x[k] ← Σ x[n] cos(π(2n + 1)k ÷ 2N), by splitting it into
-// the DCTs of the sums and of the scaled differences of mirrored halves (the even and the odd
-// outputs): about N log N ÷ 2 multiplications instead of N².
+// In place, the DCT-II of N points, of every slot of a granule at once: x[k][t] ← Σ x[n][t]
+// cos(π(2n + 1)k ÷ 2N), by splitting it into the DCTs of the sums and of the scaled
+// differences of mirrored halves (the even and the odd outputs): about N log N ÷ 2
+// multiplications instead of N². Each step runs along a row of slots, in whole vectors.
 template <int N>
-inline void Dct(float* x, const float* halves) {
+ORVANE_ALWAYS_INLINE void Dct(float (*x)[kSlotRow], const float* halves) {
     if constexpr (N > 1) {
-        float sums[N / 2];
-        float differences[N / 2];
+        float sums[N / 2][kSlotRow];
+        float differences[N / 2][kSlotRow];
         const float* scale = halves + HalvesAt(N);
         for (int n = 0; n < N / 2; ++n) {
-            sums[n] = x[n] + x[N - 1 - n];
-            differences[n] = (x[n] - x[N - 1 - n]) * scale[n];
+            for (int t = 0; t < kSlotRow; ++t) {
+                sums[n][t] = x[n][t] + x[N - 1 - n][t];
+                differences[n][t] = (x[n][t] - x[N - 1 - n][t]) * scale[n];
+            }
         }
         Dct<N / 2>(sums, halves);
         Dct<N / 2>(differences, halves);
         for (int k = 0; k < N / 2; ++k) {
-            x[2 * k] = sums[k];
-            x[2 * k + 1] = differences[k] + (k + 1 < N / 2 ? differences[k + 1] : 0.0f);
+            for (int t = 0; t < kSlotRow; ++t) {
+                x[2 * k][t] = sums[k][t];
+                x[2 * k + 1][t] =
+                    k + 1 < N / 2 ? differences[k][t] + differences[k + 1][t] : differences[k][t];
+            }
         }
     }
 }
@@ -88,39 +96,68 @@ const SynthesisTables& Tables() {
     return tables;
 }
 
-}  // namespace
+using Values = SynthesisFilter::Values;
+constexpr int kHistory = SynthesisFilter::kHistory;
 
-void SynthesisFilter::Reset() {
-    std::memset(m_values, 0, sizeof m_values);
-    m_newest = 0;
-}
-
-void SynthesisFilter::Slot(const float* subbands, float* out, int stride) {
+ORVANE_ALWAYS_INLINE void GranuleLoop(Values& values, const float subbands[32][kSlotRow],
+                                      float* out, int stride) {
     const SynthesisTables& t = Tables();
     // Matrixing: V[i] = Σ cos((16 + i)(2k + 1)π ÷ 64) × S[k] for i = 0 … 63, which is the
     // DCT-II X of S read with symmetries: V[i] = X[i + 16] for i < 16, V[16] = 0,
     // V[i] = −X[48 − i] for i ≤ 48 (X[32] counting as 0), V[i] = −X[i − 48] after.
-    float x[32];
-    std::memcpy(x, subbands, sizeof x);
-    Dct<32>(x, t.halves);
-    m_newest = (m_newest + 15) & 15;
-    float* v = m_values[m_newest];
-    for (int i = 0; i < 16; ++i) v[i] = x[i + 16];
-    v[16] = 0;
-    for (int i = 17; i < 48; ++i) v[i] = -x[48 - i];
-    v[48] = -x[0];
-    for (int i = 49; i < 64; ++i) v[i] = -x[i - 48];
-
-    // Windowing: the slots 2i old give their first 32 values, the slots 2i + 1 old their
-    // last 32, each against 32 coefficients of the window.
-    float sums[32] = {};
-    for (int i = 0; i < 8; ++i) {
-        const float* even = m_values[(m_newest + 2 * i) & 15];
-        const float* odd = m_values[(m_newest + 2 * i + 1) & 15] + 32;
-        const float* w = t.window + 64 * i;
-        for (int j = 0; j < 32; ++j) sums[j] += even[j] * w[j] + odd[j] * w[32 + j];
+    float x[32][kSlotRow];
+    for (int sb = 0; sb < 32; ++sb) {
+        for (int s = 0; s < kGranuleSlots; ++s) x[sb][s] = subbands[sb][s];
+        for (int s = kGranuleSlots; s < kSlotRow; ++s) x[sb][s] = 0;
     }
-    for (int j = 0; j < 32; ++j) out[j * stride] = sums[j];
+    Dct<32>(x, t.halves);
+    auto copy = [&](int i, const float* from, float sign) {
+        for (int s = 0; s < kSlotRow; ++s) values[i][kHistory + s] = sign * from[s];
+    };
+    for (int i = 0; i < 16; ++i) copy(i, x[i + 16], 1.0f);
+    for (int s = 0; s < kSlotRow; ++s) values[16][kHistory + s] = 0;
+    for (int i = 17; i <= 48; ++i) copy(i, x[(48 - i) & 31], -1.0f);
+    for (int i = 49; i < 64; ++i) copy(i, x[i - 48], -1.0f);
+
+    // Windowing: slot s takes the first 32 values of the slots s − 2i and the last 32 of the
+    // slots s − 2i − 1 (i = 0 … 7), each against 32 coefficients of the window; for one output
+    // sample j, that is a run along the row of slots of value j and of value 32 + j.
+    for (int j = 0; j < 32; ++j) {
+        float sums[kSlotRow] = {};
+        for (int i = 0; i < 8; ++i) {
+            const float* even = values[j] + kHistory - 2 * i;
+            const float* odd = values[32 + j] + kHistory - 2 * i - 1;
+            const float we = t.window[64 * i + j];
+            const float wo = t.window[64 * i + 32 + j];
+            for (int s = 0; s < kSlotRow; ++s) sums[s] += even[s] * we + odd[s] * wo;
+        }
+        for (int s = 0; s < kGranuleSlots; ++s) out[(32 * s + j) * stride] = sums[s];
+    }
+    // The last slots become the history of the next granule.
+    for (int i = 0; i < 64; ++i) {
+        for (int s = 0; s < kHistory; ++s) values[i][s] = values[i][kGranuleSlots + s];
+    }
+}
+
+void GranulePortable(Values& values, const float subbands[32][kSlotRow], float* out, int stride) {
+    GranuleLoop(values, subbands, out, stride);
+}
+
+ORVANE_TARGET_AVX2
+void GranuleAvx2(Values& values, const float subbands[32][kSlotRow], float* out, int stride) {
+    GranuleLoop(values, subbands, out, stride);
+}
+
+}  // namespace
+
+SynthesisFilter::SynthesisFilter() : m_granule(PickCopy(&GranulePortable, &GranuleAvx2)) {}
+
+void SynthesisFilter::Reset() {
+    std::memset(m_values, 0, sizeof m_values);
+}
+
+void SynthesisFilter::Granule(const float subbands[32][kSlotRow], float* out, int stride) {
+    m_granule(m_values, subbands, out, stride);
 }
 
 }  // namespace audio::mp3
