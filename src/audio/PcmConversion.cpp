@@ -1,5 +1,11 @@
 #include "audio/PcmConversion.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "audio/LittleEndian.h"
+
 namespace audio {
 namespace {
 
@@ -40,6 +46,30 @@ void Decode32(const uint8_t* bytes, Sample* samples, size_t count) {
     }
 }
 
+// 1.0 reads as a 16-bit sample of 32768 does; beyond the 16-bit range the value is clipped.
+constexpr double kFloatScale = 32768.0 * 16.0;
+constexpr double kFloatLowest = -524288.0;
+constexpr double kFloatHighest = 524272.0;
+
+inline Sample FloatSample(double value) {
+    const double scaled = value * kFloatScale;
+    if (std::isnan(scaled)) return 0;
+    return static_cast<Sample>(std::nearbyint(std::clamp(scaled, kFloatLowest, kFloatHighest)));
+}
+
+void DecodeFloat32(const uint8_t* bytes, Sample* samples, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = FloatSample(std::bit_cast<float>(LoadLe32(bytes + 4 * i)));
+}
+
+void DecodeFloat64(const uint8_t* bytes, Sample* samples, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t word =
+            LoadLe32(bytes + 8 * i) | (static_cast<uint64_t>(LoadLe32(bytes + 8 * i + 4)) << 32);
+        samples[i] = FloatSample(std::bit_cast<double>(word));
+    }
+}
+
 void Encode8(const Sample* samples, uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         bytes[i] = static_cast<uint8_t>(RoundShift(samples[i], 11) + 128);
@@ -67,7 +97,12 @@ void Encode32(const Sample* samples, uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-PcmDecoder PcmDecoderFor(int bytesPerSample) {
+PcmDecoder PcmDecoderFor(int bytesPerSample, SampleCoding coding) {
+    if (coding == SampleCoding::kFloat) {
+        if (bytesPerSample == 4) return DecodeFloat32;
+        if (bytesPerSample == 8) return DecodeFloat64;
+        return nullptr;
+    }
     switch (bytesPerSample) {
         case 1:
             return Decode8;

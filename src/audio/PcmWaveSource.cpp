@@ -19,13 +19,13 @@ constexpr int64_t kReadAheadBytes = 64 * 1024;
 }  // namespace
 
 PcmWaveSource::PcmWaveSource(platform::UniqueFd file, uint64_t dataStart, uint32_t sampleRate,
-                             int channels, int bytesPerSample)
+                             int channels, int bytesPerSample, SampleCoding coding)
     : AudioSource(sampleRate, PcmFullScale(bytesPerSample), channels),
       m_file(std::move(file)),
       m_dataStart(dataStart),
       m_bytesPerSample(bytesPerSample),
       m_frameBytes(Channels() * bytesPerSample),
-      m_decode(PcmDecoderFor(bytesPerSample)) {
+      m_decode(PcmDecoderFor(bytesPerSample, coding)) {
     if (!m_file || !m_decode || dataStart < 4) {
         MarkInvalid();
         return;

@@ -9,8 +9,9 @@
 
 namespace audio {
 
-// Reads the sample data of a PCM WAV file with 1, 2, 3 or 4 bytes per sample (see
-// PcmConversion.h for the scaling and full scale of each).
+// Reads the sample data of a PCM WAV file with 1, 2, 3 or 4 bytes per sample, or of a
+// floating-point WAV file with 4 or 8 (see PcmConversion.h for the scaling and full scale of
+// each). A source of any other sample size is invalid.
 //
 // The position is a frame index into the data and may be negative or beyond the end; frames
 // outside the data read as silence. The length is not trusted from the time of opening: once
@@ -28,10 +29,10 @@ namespace audio {
 class PcmWaveSource final : public AudioSource {
   public:
     // Takes ownership of `file`. `dataStart` is the file offset of the first data byte, with
-    // the data size field in the 4 bytes before it. `bytesPerSample` is 1 … 4; `channels` and
-    // `sampleRate` come from the file's format record.
+    // the data size field in the 4 bytes before it. `channels`, `sampleRate`, `bytesPerSample`
+    // and `coding` come from the file's format record.
     PcmWaveSource(platform::UniqueFd file, uint64_t dataStart, uint32_t sampleRate, int channels,
-                  int bytesPerSample);
+                  int bytesPerSample, SampleCoding coding = SampleCoding::kInteger);
 
     void Read(Sample* buffer, int frames) override;
     void Seek(int32_t frame) override;

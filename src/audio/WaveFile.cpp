@@ -15,11 +15,14 @@
 namespace audio {
 namespace {
 
+// Bytes per sample of a PCM file; 0 beyond 32 bits, which no reader here takes (reading such
+// samples 4 bytes at a time would give noise).
 int SourceBytesPerSample(uint16_t bitsPerSample) {
     if (bitsPerSample <= 8) return 1;
     if (bitsPerSample <= 16) return 2;
     if (bitsPerSample <= 24) return 3;
-    return 4;
+    if (bitsPerSample <= 32) return 4;
+    return 0;
 }
 
 int SinkBytesPerSample(int bitsPerSample) {
@@ -38,10 +41,14 @@ AudioSourcePtr OpenWaveSource(const std::string& path) {
     ByteReader reader(file.Get());
     const std::optional<WaveLayout> layout = ParseWave(reader);
     if (!layout) return nullptr;
-    if (!IsPcmFormat(layout->format))
-        return std::make_shared<AcmWaveSource>(std::move(file), *layout);
-
     const WaveFormat& format = layout->format;
+    if (IsFloatFormat(format)) {
+        // 32- or 64-bit numbers; another size gives an invalid source.
+        return std::make_shared<PcmWaveSource>(std::move(file), layout->dataStart,
+                                               format.samplesPerSec, format.channels,
+                                               format.bitsPerSample / 8, SampleCoding::kFloat);
+    }
+    if (!IsPcmFormat(format)) return std::make_shared<AcmWaveSource>(std::move(file), *layout);
     return std::make_shared<PcmWaveSource>(std::move(file), layout->dataStart, format.samplesPerSec,
                                            format.channels,
                                            SourceBytesPerSample(format.bitsPerSample));
@@ -65,6 +72,7 @@ std::string InvalidSourceReason(const AudioSource& source) {
     if (const auto* compressed = dynamic_cast<const AcmWaveSource*>(&source)) {
         return compressed->Refusal();
     }
+    if (dynamic_cast<const PcmWaveSource*>(&source)) return "its sample size cannot be read";
     return {};
 }
 

@@ -57,13 +57,27 @@ std::vector<uint8_t> WaveFormatBytes(const WaveFormat& format) {
     return bytes;
 }
 
-bool IsPcmFormat(const WaveFormat& format) {
-    if (format.formatTag == kWaveFormatPcm) return true;
-    if (format.formatTag != kWaveFormatExtensible) return false;
-    if (format.extra.size() < kExtensibleExtraBytes) return false;
+namespace {
+
+// The plain format tag: the record's own, or the one its extensible form's sub-format names
+// (the extensible tag itself when the sub-format is not one of those).
+uint16_t PlainFormatTag(const WaveFormat& format) {
+    if (format.formatTag != kWaveFormatExtensible) return format.formatTag;
+    if (format.extra.size() < kExtensibleExtraBytes) return format.formatTag;
     const uint8_t* subFormat = format.extra.data() + kSubFormatOffset;
-    return LoadLe16(subFormat) == kWaveFormatPcm &&
-           std::equal(kSubFormatBase.begin(), kSubFormatBase.end(), subFormat + 2);
+    if (!std::equal(kSubFormatBase.begin(), kSubFormatBase.end(), subFormat + 2))
+        return format.formatTag;
+    return LoadLe16(subFormat);
+}
+
+}  // namespace
+
+bool IsPcmFormat(const WaveFormat& format) {
+    return PlainFormatTag(format) == kWaveFormatPcm;
+}
+
+bool IsFloatFormat(const WaveFormat& format) {
+    return PlainFormatTag(format) == kWaveFormatFloat;
 }
 
 }  // namespace audio

@@ -8,6 +8,8 @@
 namespace audio {
 
 inline constexpr uint16_t kWaveFormatPcm = 1;
+// Samples stored as little-endian IEEE floating-point numbers, 1.0 at full scale.
+inline constexpr uint16_t kWaveFormatFloat = 3;
 // A record whose extra bytes name the real format by a sub-format identifier.
 inline constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 
@@ -43,5 +45,7 @@ std::vector<uint8_t> WaveFormatBytes(const WaveFormat& format);
 
 // True for plain PCM, and for the extensible form whose sub-format is PCM.
 bool IsPcmFormat(const WaveFormat& format);
+// True for floating-point samples, plain or in the extensible form.
+bool IsFloatFormat(const WaveFormat& format);
 
 }  // namespace audio

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,12 +136,29 @@ TEST_F(WaveSourceTest, HoppingReadsGiveTheFileFramesAroundTheReadAhead) {
     }
 }
 
+// Little-endian IEEE numbers as a floating-point file stores them.
+std::string Float32s(const std::vector<float>& values) {
+    std::string data;
+    for (float v : values) data += wb::Le32(std::bit_cast<uint32_t>(v));
+    return data;
+}
+
+std::string Float64s(const std::vector<double>& values) {
+    std::string data;
+    for (double v : values) {
+        const auto word = std::bit_cast<uint64_t>(v);
+        data += wb::Le32(static_cast<uint32_t>(word)) + wb::Le32(static_cast<uint32_t>(word >> 32));
+    }
+    return data;
+}
+
 struct DecodeCase {
     const char* name;
     uint16_t bits;
     std::string data;  // one mono frame per sample
     std::vector<Sample> expected;
     uint32_t fullScale;
+    uint16_t tag = 1;
 };
 
 TEST_F(WaveSourceTest, DecodesEachSampleSize) {
@@ -172,10 +191,27 @@ TEST_F(WaveSourceTest, DecodesEachSampleSize) {
              wb::Le32(0xFFFFF800) + wb::Le32(0xFFFFF7FF),
          {524288, -524288, 1, 0, 0, -1},
          0x7FFF0},
+        // 1.0 reads as a 16-bit 32768 would; beyond the 16-bit range the value is clipped.
+        {"32-bit float",
+         32,
+         Float32s({0.5f, -1.0f, 1.0f, 1.5f, -3.0f, 0.000001f, -0.25f,
+                   std::numeric_limits<float>::quiet_NaN()}),
+         {262144, -524288, 524272, 524272, -524288, 1, -131072, 0},
+         0x7FFF0,
+         3},
+        {"64-bit float",
+         64,
+         Float64s({0.25, -1.0, 2.0, -0.5, 1.0 / 524288, std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()}),
+         {131072, -524288, 524272, -262144, 1, 524272, 0},
+         0x7FFF0,
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const AudioSourcePtr source = OpenBytes(wb::PcmWave(1, 8000, c.bits, c.data));
+        const AudioSourcePtr source =
+            OpenBytes(wb::Riff("WAVE", wb::Chunk("fmt ", wb::FormatRecord(c.tag, 1, 8000, c.bits)) +
+                                           wb::Chunk("data", c.data)));
         ASSERT_TRUE(source);
         EXPECT_EQ(source->FullScale(), c.fullScale);
         ASSERT_EQ(source->GetLength(), static_cast<int32_t>(c.expected.size()));
@@ -234,36 +270,43 @@ TEST_F(WaveSourceTest, LayoutsThatStillOpen) {
     }
 }
 
-// The extensible form with a PCM sub-format is plain PCM; anything else needs a codec, and
-// without one (none reads float or the extensible form) gives an invalid source.
+// The extensible form with a PCM or floating-point sub-format is read as the plain one;
+// anything else needs a codec, and without one gives an invalid source, as do sample sizes no
+// reader takes.
 TEST_F(WaveSourceTest, FormatTagsDecideWhetherTheFileOpens) {
     const std::string pcmGuid =
         wb::Le32(1) + std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
     const std::string floatGuid = wb::Le32(3) + pcmGuid.substr(4);
-    const auto extensible = [](const std::string& guid) {
-        return wb::FormatRecord(0xFFFE, 2, 8000, 16) + wb::Le16(22) + wb::Le16(16) + wb::Le32(3) +
-               guid;
+    const auto extensible = [](uint16_t bits, const std::string& guid) {
+        return wb::FormatRecord(0xFFFE, 2, 8000, bits) + wb::Le16(22) + wb::Le16(bits) +
+               wb::Le32(3) + guid;
     };
-    const std::string data = wb::Chunk("data", wb::Pcm16({5, -5}));
+    const std::string pcm = wb::Pcm16({5, -5});
+    const std::string floats = Float32s({5.0f / 32768, -5.0f / 32768});
     const struct {
         const char* name;
         std::string record;
+        std::string data;
         bool opens;
     } cases[] = {
-        {"extensible PCM", extensible(pcmGuid), true},
-        {"extensible float", extensible(floatGuid), false},
-        {"extensible cut short", extensible(pcmGuid).substr(0, 30), false},
-        {"float", wb::FormatRecord(3, 2, 8000, 32), false},
-        {"ADPCM", wb::FormatRecord(2, 2, 8000, 4) + wb::Le16(0), false},
+        {"extensible PCM", extensible(16, pcmGuid), pcm, true},
+        {"extensible float", extensible(32, floatGuid), floats, true},
+        {"float", wb::FormatRecord(3, 2, 8000, 32), floats, true},
+        {"extensible cut short", extensible(16, pcmGuid).substr(0, 30), pcm, false},
+        {"16-bit float", wb::FormatRecord(3, 2, 8000, 16), pcm, false},
+        {"extensible float of 24 bits", extensible(24, floatGuid), pcm + pcm + pcm, false},
+        {"64-bit PCM", wb::FormatRecord(1, 2, 8000, 64), floats + floats + floats + floats, false},
+        {"ADPCM", wb::FormatRecord(2, 2, 8000, 4) + wb::Le16(0), pcm, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const AudioSourcePtr source =
-            OpenBytes(wb::Riff("WAVE", wb::Chunk("fmt ", c.record) + data));
+            OpenBytes(wb::Riff("WAVE", wb::Chunk("fmt ", c.record) + wb::Chunk("data", c.data)));
         ASSERT_NE(source, nullptr);
         ASSERT_EQ(source->IsValid(), c.opens);
         if (!c.opens) continue;
         EXPECT_EQ(source->Channels(), 2);
+        ASSERT_EQ(source->GetLength(), 1);
         EXPECT_EQ(Read(*source, 1), (std::vector<Sample>{80, -80}));
     }
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WaveBytes.h"
@@ -151,6 +153,47 @@ TEST_P(WeReadSoxWave, ExpectedSamples) {
     for (size_t i = 0; i < got.size(); ++i) {
         const Sample expected = i < samples.size() ? samples[i].internal : 0;
         ASSERT_EQ(got[i], expected) << "sample " << i;
+    }
+}
+
+// Floating-point files as sox writes them (a fact chunk; the extensible form beyond two
+// channels) read as their numbers scaled so that 1.0 is a 16-bit file's 32768.
+TEST(WaveSoxFloat, WeReadSoxFloatWave) {
+    if (::access(kSox, X_OK) != 0) GTEST_SKIP() << kSox << " is not installed";
+    TestFolder folder;
+    constexpr int kFrames = 9001;
+    for (const auto& [bits, channels] : {std::pair{32, 1}, std::pair{64, 2}, std::pair{32, 3}}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(channels) + " channels");
+        // Multiples of 2^-18 that both sizes hold exactly; each reads as twice its multiple.
+        std::string raw;
+        std::vector<Sample> expected;
+        uint64_t state = 99;
+        for (int i = 0; i < kFrames * channels; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            const int k = static_cast<int>((state >> 33) % (1u << 19)) - (1 << 18);
+            const double value = k / 262144.0;
+            uint64_t word = bits == 32 ? std::bit_cast<uint32_t>(static_cast<float>(value))
+                                       : std::bit_cast<uint64_t>(value);
+            for (int b = 0; b < bits / 8; ++b, word >>= 8) raw += static_cast<char>(word & 0xFF);
+            expected.push_back(2 * k);
+        }
+        const std::string in = folder.Path("in.raw");
+        const std::string wav = folder.Path("float.wav");
+        WriteFile(in, raw);
+        ASSERT_EQ(RunProgram({kSox, "-t", "raw", "-r", "16000", "-e", "floating-point", "-b",
+                              std::to_string(bits), "-c", std::to_string(channels), in, wav}),
+                  0);
+
+        const AudioSourcePtr source = audio::OpenWaveSource(wav);
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(source->IsValid());
+        EXPECT_EQ(source->SampleRate(), 16000u);
+        EXPECT_EQ(source->Channels(), channels);
+        ASSERT_EQ(source->GetLength(), kFrames);
+        std::vector<Sample> got(expected.size());
+        source->Read(got.data(), 8192);
+        source->Read(got.data() + 8192 * channels, kFrames - 8192);
+        EXPECT_TRUE(got == expected) << "other samples than sox wrote";
     }
 }
 

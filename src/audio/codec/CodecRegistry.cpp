@@ -61,6 +61,7 @@ std::vector<WaveFormat> ProducibleFormats(int channels) {
 
 std::string FormatTagName(uint16_t tag) {
     if (const Codec* codec = FindCodec(tag)) return std::string(codec->Name());
+    if (tag == kWaveFormatFloat) return "Floating Point";
     char text[32];
     std::snprintf(text, sizeof text, "Format 0x%04X", tag);
     return text;
