@@ -62,8 +62,11 @@ bool ReadEncoderTag(const FrameHeader& header, const uint8_t* frame, Mp3Frames& 
     if (at + 8 > size) return false;
     const uint8_t* tag = frame + at;
     if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) return false;
-    const uint32_t flags =
-        (uint32_t{tag[4]} << 24) | (uint32_t{tag[5]} << 16) | (uint32_t{tag[6]} << 8) | tag[7];
+    const auto bigEndian = [](const uint8_t* b) {
+        return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+    };
+    const uint32_t flags = bigEndian(tag + 4);
+    if ((flags & 1) && at + 12 <= size) found.statedFrames = bigEndian(tag + 8);
     // Frame count, byte count, table of contents and quality come first where flagged.
     const size_t lame = at + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) +
                         ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
@@ -105,6 +108,20 @@ void ToSamples(const float* in, audio::Sample* out, size_t count) {
     for (; i < count; ++i) out[i] = ToSample(in[i]);
 }
 
+// True when the frame with `header` at `start` is followed by a header of the same version and
+// sample rate, or by the end of the data (or by fewer bytes than a header).
+bool FollowedBySameStream(ReadAheadFile& file, uint64_t start, const FrameHeader& header,
+                          uint64_t dataEnd) {
+    const uint64_t next = start + static_cast<uint64_t>(header.FrameBytes());
+    if (next > dataEnd) return false;
+    if (dataEnd - next < audio::mp3::kHeaderBytes) return true;
+    const uint8_t* bytes = file.Bytes(next, audio::mp3::kHeaderBytes);
+    FrameHeader following;
+    return bytes && audio::mp3::ParseFrameHeader(bytes, following) &&
+           following.version == header.version &&
+           following.sampleRateIndex == header.sampleRateIndex;
+}
+
 }  // namespace
 
 Mp3Frames FindMp3Frames(ReadAheadFile& file) {
@@ -126,9 +143,28 @@ Mp3Frames FindMp3Frames(ReadAheadFile& file) {
         const uint8_t* bytes = file.Bytes(at, window);
         if (!bytes) break;
         FrameHeader header;
-        const ptrdiff_t offset =
+        ptrdiff_t offset =
             audio::mp3::FindFrameHeader(bytes, window, audio::mp3::kHeaderSearchBytes,
                                         found.frames.empty() ? nullptr : &found.first, header);
+        // The stream's first header must be confirmed by the next; else the search goes on
+        // after it (the window is read again: checking the next header may have moved it).
+        while (offset >= 0 && !tagChecked &&
+               !FollowedBySameStream(file, at + static_cast<uint64_t>(offset), header, dataEnd)) {
+            const size_t from = static_cast<size_t>(offset) + 1;
+            if (from >= audio::mp3::kHeaderSearchBytes || from >= window) {
+                offset = -1;
+                break;
+            }
+            bytes = file.Bytes(at, window);
+            if (!bytes) {
+                offset = -1;
+                break;
+            }
+            const ptrdiff_t further =
+                audio::mp3::FindFrameHeader(bytes + from, window - from,
+                                            audio::mp3::kHeaderSearchBytes - from, nullptr, header);
+            offset = further < 0 ? -1 : static_cast<ptrdiff_t>(from) + further;
+        }
         if (offset < 0) break;
         const uint64_t start = at + static_cast<uint64_t>(offset);
         const auto size = static_cast<uint64_t>(header.FrameBytes());
@@ -147,6 +183,8 @@ Mp3Frames FindMp3Frames(ReadAheadFile& file) {
             {start, static_cast<uint16_t>(size),
              static_cast<uint16_t>(header.FrameBytes() - header.MainDataOffset())});
     }
+    // A file cut short has lost the encoder's padding with its end.
+    if (found.frames.size() < found.statedFrames) found.trailingSamples = 0;
     // Drop nothing that is not there.
     const int64_t total = static_cast<int64_t>(found.frames.size()) * found.first.SamplesPerFrame();
     if (found.leadingSamples + found.trailingSamples > total) {

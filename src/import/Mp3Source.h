@@ -27,6 +27,8 @@ struct Mp3Frames {
     // encoder added after it.
     int64_t leadingSamples = 0;
     int64_t trailingSamples = 0;
+    // The audio frames the tag counts; 0 when it does not count them.
+    uint32_t statedFrames = 0;
 };
 
 // Walks the frame headers of an MP3 file (see Mp3Source).
@@ -40,7 +42,10 @@ Mp3Frames FindMp3Frames(ReadAheadFile& file);
 // is there, else at the end; an ID3 version 2 tag at the start is passed over.
 // Opening walks the frame headers once: each frame's header must start within 1024 bytes of
 // where the previous frame ended (the first within 1024 bytes of the data's start), or the
-// stream ends there; a frame that runs past the end of the data is not decoded. Headers of
+// stream ends there. The first header only counts when the next frame's header of the same
+// version and sample rate follows right after its frame, or the data ends there: bytes of
+// another kind of file (a WAV file named .mp3) often hold something that looks like a header;
+//  a frame that runs past the end of the data is not decoded. Headers of
 // another layer, free format, or another version or sample rate than the first frame's are
 // not frames of the stream. The channels and rate are the first frame's; a later frame with
 // the other channel count is mixed down or copied to fit.
@@ -48,7 +53,8 @@ Mp3Frames FindMp3Frames(ReadAheadFile& file);
 // A first frame that is an encoder's tag (a "Xing" or "Info" frame) carries no sound and is
 // passed over; where it states the encoder's delay and padding (a LAME tag), the samples
 // they put before and after the sound are dropped, so the source is as long as what was
-// encoded and its first sample is the first one encoded.
+// encoded and its first sample is the first one encoded. A file cut short (fewer frames than
+// the tag counts) has lost the padded end, so all its last frame's samples are kept.
 //
 // The length is exact from the start: the frames found times their samples. Reads go on from
 // where the decoder stands; Seek restarts the decoder a few frames before the wanted one

@@ -168,6 +168,9 @@ TEST_F(Mp3SourceTest, DamagedFilesAreRefusedOrEndCleanly) {
         std::string bytes;
         int minFrames;  // −1: invalid
         int maxFrames;
+        // The length is what mpg123 decodes, its gapless mode dropping the encoder's delay and,
+        // where the file still ends where the encoder ended it, its padding.
+        bool lengthAsMpg123 = false;
     };
     std::mt19937 generator(9);
     std::string flipped = good;
@@ -179,6 +182,12 @@ TEST_F(Mp3SourceTest, DamagedFilesAreRefusedOrEndCleanly) {
     std::string shortJunk(500, 'x');
     std::string longJunk(2000, 'x');
     const size_t middle = good.size() / 2;
+    // A WAV file named .mp3 whose samples happen to hold a frame header's four bytes.
+    std::string wave = ReadFile(m_folder.Path("good.mp3.wav"));
+    wave.replace(100, 4, "\xFF\xFB\x90\x44");
+    std::string headersOnly;
+    for (int i = 0; i < 3000; ++i) headersOnly += std::string("\xFF\xFB\x90\x00", 4);
+    const std::string tagged = ReadFile(Make("tagged.mp3", 22050, 2, {"-b", "64"}, 1));
     const Case cases[] = {
         {"empty", "", -1, -1},
         {"shorter than a tag", good.substr(0, 100), -1, -1},
@@ -196,6 +205,11 @@ TEST_F(Mp3SourceTest, DamagedFilesAreRefusedOrEndCleanly) {
          goodFrames / 2 - 2, goodFrames / 2 + 1},
         {"cut in the middle", good.substr(0, middle), goodFrames / 2 - 2, goodFrames / 2},
         {"bits flipped", flipped, 1, goodFrames + 5},
+        {"a WAV file", wave, -1, -1},
+        {"headers with no frames behind them", headersOnly, -1, -1},
+        {"encoder's tag, whole", tagged, goodFrames, goodFrames, true},
+        {"encoder's tag, cut in the middle", tagged.substr(0, tagged.size() / 2),
+         goodFrames / 2 - 2, goodFrames / 2, true},
     };
     (void)firstFrame;
     const std::string path = m_folder.Path("bad.mp3");
@@ -213,6 +227,10 @@ TEST_F(Mp3SourceTest, DamagedFilesAreRefusedOrEndCleanly) {
         ASSERT_TRUE(source->IsValid());
         EXPECT_GE(source->FrameCount(), c.minFrames);
         EXPECT_LE(source->FrameCount(), c.maxFrames);
+        if (c.lengthAsMpg123) {
+            EXPECT_EQ(source->GetLength(),
+                      static_cast<int32_t>(mp3_files::Mpg123Decode(path, true).size() / 2));
+        }
         const std::vector<Sample> all = ReadWhole(*source);
         EXPECT_EQ(all.size(), static_cast<size_t>(source->GetLength()) * source->Channels());
         for (const int32_t at : {source->GetLength() / 3, 17, source->GetLength() - 3}) {
