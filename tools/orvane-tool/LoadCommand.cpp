@@ -12,8 +12,8 @@ namespace tool {
 
 namespace {
 
-// Loads WAV files as new dictations of the current user, in order, stopping at the first
-// file that cannot be loaded.
+// Loads WAV or MP3 files (by their extension) as new dictations of the current user, in order,
+// stopping at the first file that cannot be loaded.
 int Load(const std::vector<std::string>& files) {
     const store::Installation installation =
         store::OpenInstallation(platform::Registry::ForThisAccount());
@@ -33,7 +33,9 @@ int Load(const std::vector<std::string>& files) {
 
 CommandRun AddLoadCommand(CLI::App& command) {
     auto files = std::make_shared<std::vector<std::string>>();
-    command.add_option("FILE", *files, "WAV files, each loaded as a new dictation")->required();
+    command
+        .add_option("FILE", *files, "WAV or MP3 files (named .mp3), each loaded as a new dictation")
+        ->required();
     return [files] { return Load(*files); };
 }
 

@@ -69,7 +69,7 @@ int Play(const PlayArgs& args) {
 
 CommandRun AddPlayCommand(CLI::App& command) {
     auto args = std::make_shared<PlayArgs>();
-    command.add_option("FILE", args->file, "the WAV file to play")->required();
+    command.add_option("FILE", args->file, "the WAV or MP3 file (named .mp3) to play")->required();
     command.add_option("--device", args->device, "playback device number (see devices)")
         ->capture_default_str();
     command.add_option("--speed", args->speed, "the program's three play speeds")
