@@ -134,7 +134,12 @@ Mp3Frames FindMp3Frames(ReadAheadFile& file) {
         if (tag && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G') dataEnd -= kTrailingTagBytes;
     }
     uint64_t at = 0;
-    if (const uint8_t* tag = file.Bytes(0, 10)) at = std::min(Id3v2Size(tag), dataEnd);
+    // A file tagged more than once may start with several tags, each passed over.
+    while (const uint8_t* tag = at < dataEnd ? file.Bytes(at, 10) : nullptr) {
+        const uint64_t size = Id3v2Size(tag);
+        if (size == 0) break;
+        at = std::min(at + size, dataEnd);
+    }
     bool tagChecked = false;
     while (at < dataEnd) {
         // The next header must start at one of the next 1024 bytes.

@@ -39,7 +39,7 @@ Mp3Frames FindMp3Frames(ReadAheadFile& file);
 // resolution than a 16-bit file.
 //
 // The audio data ends 128 bytes before the end of the file when an ID3 version 1 tag ("TAG")
-// is there, else at the end; an ID3 version 2 tag at the start is passed over.
+// is there, else at the end; ID3 version 2 tags at the start (one or several) are passed over.
 // Opening walks the frame headers once: each frame's header must start within 1024 bytes of
 // where the previous frame ended (the first within 1024 bytes of the data's start), or the
 // stream ends there. The first header only counts when the next frame's header of the same

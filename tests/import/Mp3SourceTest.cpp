@@ -241,7 +241,7 @@ TEST_F(Mp3SourceTest, DamagedFilesAreRefusedOrEndCleanly) {
 }
 
 // An ID3 version 1 tag at the end is not audio; without one, the last bytes are the last
-// frame's and are decoded. A large ID3 version 2 tag at the start is passed over.
+// frame's and are decoded. Large ID3 version 2 tags at the start are passed over.
 TEST_F(Mp3SourceTest, TagsAtEitherEnd) {
     const std::string bare = ReadFile(Make("bare.mp3", 44100, 1, {"-t", "-b", "32"}, 1));
     const auto source = OpenMp3Source(m_folder.Path("bare.mp3"));
@@ -264,11 +264,14 @@ TEST_F(Mp3SourceTest, TagsAtEitherEnd) {
     const uint32_t size = 4990;
     for (int shift = 21; shift >= 0; shift -= 7) tag += static_cast<char>((size >> shift) & 0x7F);
     tag += std::string(size, '\xFF');
-    WriteFile(m_folder.Path("tagged.mp3"), tag + bare);
-    const auto tagged = OpenMp3Source(m_folder.Path("tagged.mp3"));
-    ASSERT_TRUE(tagged->IsValid());
-    EXPECT_EQ(tagged->FrameCount(), frames);
-    EXPECT_EQ(ReadWhole(*tagged), ReadWhole(*source));
+    // Once, and twice as a file tagged again without its old tag removed.
+    for (const std::string& tags : {tag, tag + tag}) {
+        WriteFile(m_folder.Path("tagged.mp3"), tags + bare);
+        const auto tagged = OpenMp3Source(m_folder.Path("tagged.mp3"));
+        ASSERT_TRUE(tagged->IsValid());
+        EXPECT_EQ(tagged->FrameCount(), frames);
+        EXPECT_EQ(ReadWhole(*tagged), ReadWhole(*source));
+    }
 }
 
 // A stream whose frames change between mono and stereo keeps the first frame's channels.
