@@ -407,6 +407,7 @@ TEST_F(OrvaneTool, InfoConvertAndSpeedReadMp3Files) {
                         .c_str()) != 0)
         GTEST_SKIP() << "sox and lame are needed to make the input files";
     WriteFile(m_folder.Path("text.mp3"), std::string(3000, 'x'));
+    WriteFile(m_folder.Path("mp3.wav"), ReadFile(mp3));
     const std::string out = m_folder.Path("out.wav");
     struct Case {
         std::string args;
@@ -432,6 +433,9 @@ TEST_F(OrvaneTool, InfoConvertAndSpeedReadMp3Files) {
         {"convert '" + m_folder.Path("text.mp3") + "' '" + out + "'", 1,
          "holds no MPEG Layer III frames"},
         {"info '" + m_folder.Path("none.mp3") + "'", 1, "cannot read"},
+        // An MP3 file named .wav is read as a WAV file, which it is not.
+        {"convert '" + m_folder.Path("mp3.wav") + "' '" + out + "'", 1,
+         "is not a WAV file Orvane can read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

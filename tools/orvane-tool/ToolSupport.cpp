@@ -95,7 +95,12 @@ audio::AudioSourcePtr OpenReadableAudio(const std::string& path) {
     }
     audio::AudioSourcePtr source = audio::OpenWaveSource(path);
     if (!source) {
-        std::fprintf(stderr, "orvane-tool: cannot read %s\n", path.c_str());
+        if (::access(path.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "orvane-tool: cannot read %s\n", path.c_str());
+        } else {
+            std::fprintf(stderr, "orvane-tool: %s is not a WAV file Orvane can read\n",
+                         path.c_str());
+        }
         return nullptr;
     }
     if (!source->IsValid()) {
