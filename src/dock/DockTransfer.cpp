@@ -163,7 +163,7 @@ void DockTransfer::Levels(uint32_t /*cookie*/, const audio::LevelRecord& levels)
     const int64_t now = m_clock();
     if (peak > m_activateDb) {
         m_lastSound = now;
-    } else if (now - m_lastSound >= kSilenceBeforeDone && !m_doneRequested) {
+    } else if (now - m_lastSound >= kSilenceBeforeDoneMs && !m_doneRequested) {
         // At least, not exactly: a level report that comes late (a busy machine) must not let
         // the moment pass and keep the transfer open for ever.
         m_doneRequested = true;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,13 +36,13 @@ inline constexpr const char* kCardStoppedText =
 inline constexpr const char* kCannotStoreText =
     "The transfer stopped: the dictation could not be stored.";
 
-// Seconds of quiet after the last loud level, while recording, after which the transfer asks
-// to end by itself.
-inline constexpr int64_t kSilenceBeforeDone = 15;
+// Milliseconds of quiet after the last loud level, while recording, after which the transfer
+// asks to end by itself.
+inline constexpr int64_t kSilenceBeforeDoneMs = 15000;
 
 // A transfer from a portable recorder into a new dictation: it makes the dictation ("Tape N"),
 // records what the line input hears into it with voice activation, asks to end by itself once
-// the portable has been silent for kSilenceBeforeDone seconds after sound, and on Done stores
+// the portable has been silent for kSilenceBeforeDoneMs after sound, and on Done stores
 // the author's name and notes and hands the dictation over; closed without Done it deletes the
 // dictation's files (its number stays used).
 //
@@ -51,7 +51,9 @@ inline constexpr int64_t kSilenceBeforeDone = 15;
 // Main thread only (the recorder's thread).
 class DockTransfer final : public audio::RecorderListener {
   public:
-    // Whole seconds of a clock that only moves forward; the standard time function by default.
+    // Milliseconds of a clock that only moves forward; the steady clock by default (whole
+    // seconds of the wall clock could end a transfer up to a second early, or late when the
+    // clock is set).
     using Clock = std::function<int64_t()>;
     // Gets the finished dictation's audio file; `send` when it is to go to the default
     // recipient at once, else it is to be listed.
@@ -108,7 +110,11 @@ class DockTransfer final : public audio::RecorderListener {
 
     // The name of transfer N: "Tape N".
     static std::string TapeName(int32_t number);
-    static int64_t SystemClock() { return static_cast<int64_t>(std::time(nullptr)); }
+    static int64_t SystemClock() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
   private:
     audio::SoundRecorder& m_recorder;

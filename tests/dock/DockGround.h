@@ -77,7 +77,7 @@ class LinedBackend final : public platform::audio::AudioBackend {
 };
 
 // User 1 of an installation in a temporary folder, a card with a line input, the Dock's own
-// recorder on it, and a hand-set clock of whole seconds.
+// recorder on it, and a hand-set clock of milliseconds.
 class DockGround : public ::testing::Test {
   protected:
     DockGround() { EXPECT_TRUE(store::CreateUserFolders(installation.user)); }
@@ -105,9 +105,9 @@ class DockGround : public ::testing::Test {
     std::shared_ptr<LinedBackend> card =
         std::make_shared<LinedBackend>(std::vector<std::string>{"Mic", "Line", "CD", "Aux"});
     audio::SoundRecorder recorder{*card, platform::MainDispatcher()};
-    // The standard time function's stand-in: whole seconds that follow the sound card's clock.
+    // The steady clock's stand-in: milliseconds that follow the sound card's clock.
     int64_t elapsedMs = 0;
-    std::function<int64_t()> clock = [this] { return 1000000 + elapsedMs / 1000; };
+    std::function<int64_t()> clock = [this] { return 1000000 + elapsedMs; };
 };
 
 }  // namespace dock_testing

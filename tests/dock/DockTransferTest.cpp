@@ -248,10 +248,10 @@ TEST_F(DockTransferTest, AFaultDuringTheTransferIsNamedAndKeepsWhatWasRecorded) 
     locked.Unlock();
 }
 
-// The automatic Done, with the recorder's reports made by hand: levels in dB at whole seconds.
+// The automatic Done, with the recorder's reports made by hand: levels in dB at times in ms.
 TEST_F(DockTransferTest, FifteenSecondsOfQuietAfterSoundAskForDone) {
     struct Report {
-        int64_t second;
+        int64_t ms;
         std::vector<int> levels;  // one per channel
     };
     struct Case {
@@ -261,29 +261,35 @@ TEST_F(DockTransferTest, FifteenSecondsOfQuietAfterSoundAskForDone) {
         int doneRequests;
     };
     const Case cases[] = {
-        {"quiet for 14 s", true, {{0, {0}}, {14, {-40}}}, 0},
-        {"quiet for 15 s", true, {{0, {0}}, {14, {-40}}, {15, {-40}}, {16, {-40}}}, 1},
+        {"quiet for 14 s", true, {{0, {0}}, {14000, {-40}}}, 0},
+        {"quiet for 15 s", true, {{0, {0}}, {14000, {-40}}, {15000, {-40}}, {16000, {-40}}}, 1},
         // A report that comes late must not let the moment pass.
-        {"the report at 15 s came late", true, {{0, {0}}, {14, {-40}}, {17, {-40}}}, 1},
-        {"sound again in between", true, {{0, {0}}, {10, {-3}}, {24, {-40}}, {25, {-40}}}, 1},
-        {"exactly the activate level is quiet", true, {{0, {0}}, {15, {-15}}}, 1},
+        {"the report at 15 s came late", true, {{0, {0}}, {14000, {-40}}, {17000, {-40}}}, 1},
+        {"sound again in between",
+         true,
+         {{0, {0}}, {10000, {-3}}, {24000, {-40}}, {25000, {-40}}},
+         1},
+        {"exactly the activate level is quiet", true, {{0, {0}}, {15000, {-15}}}, 1},
         // Nothing was ever recorded: the Dock waits for the tape however long it takes.
-        {"never loud", false, {{0, {-40}}, {15, {-40}}, {600, {-40}}}, 0},
+        {"never loud", false, {{0, {-40}}, {15000, {-40}}, {600000, {-40}}}, 0},
         // Stereo: the louder of the first two channels decides.
-        {"left loud", true, {{0, {0, -40}}, {14, {-6, -40}}, {28, {-40, -40}}}, 0},
-        {"right loud", true, {{0, {-40, 0}}, {14, {-40, -6}}, {28, {-40, -40}}}, 0},
-        {"third channel only", true, {{0, {0}}, {14, {-40, -40, 0}}, {15, {-40, -40, 0}}}, 1},
-        {"no channels", true, {{0, {0}}, {15, {}}}, 1},
+        {"left loud", true, {{0, {0, -40}}, {14000, {-6, -40}}, {28000, {-40, -40}}}, 0},
+        {"right loud", true, {{0, {-40, 0}}, {14000, {-40, -6}}, {28000, {-40, -40}}}, 0},
+        {"third channel only", true, {{0, {0}}, {14000, {-40, -40, 0}}, {15000, {-40, -40, 0}}}, 1},
+        {"no channels", true, {{0, {0}}, {15000, {}}}, 1},
+        // Counted in milliseconds: 14.6 s of quiet that spans 15 whole seconds is not enough.
+        {"sound at 0.9 s, quiet at 15.5 s", true, {{900, {0}}, {15500, {-40}}}, 0},
+        {"sound at 0.9 s, quiet at 15.9 s", true, {{900, {0}}, {15900, {-40}}}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ShownView shown;
-        int64_t second = 0;
-        DockTransfer rule(recorder, shown, *card, [&second] { return second; });
+        int64_t now = 0;
+        DockTransfer rule(recorder, shown, *card, [&now] { return now; });
         rule.SetActivateLevel(-15);
         if (c.voiceStarted) rule.VoiceStarted(0);
         for (const Report& report : c.reports) {
-            second = report.second;
+            now = report.ms;
             audio::LevelRecord levels;
             levels.channels = static_cast<uint8_t>(report.levels.size());
             for (size_t i = 0; i < report.levels.size(); ++i)

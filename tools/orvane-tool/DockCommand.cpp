@@ -46,7 +46,7 @@ class ReportView final : public dock::DockView {
     ReportView(int64_t msPerBlock, int64_t limitMs, audio::SoundRecorder& recorder)
         : m_msPerBlock(msPerBlock), m_limitMs(limitMs), m_recorder(recorder) {}
 
-    int64_t HeardSeconds() const { return m_heardMs / 1000; }
+    int64_t HeardMs() const { return m_heardMs; }
     bool DoneRequested() const { return m_doneRequested; }
     bool LimitReached() const { return m_heardMs >= m_limitMs; }
 
@@ -112,7 +112,7 @@ int Dock(const DockArgs& args) {
     audio::SoundRecorder recorder(backend, dispatcher);
     const int64_t blockFrames = std::clamp<int64_t>(rate / 10, 20, 8192);
     ReportView view(blockFrames * 1000 / rate, args.seconds * 1000, recorder);
-    dock::DockTransfer transfer(recorder, view, backend, [&view] { return view.HeardSeconds(); });
+    dock::DockTransfer transfer(recorder, view, backend, [&view] { return view.HeardMs(); });
     store::NumberProblem problem;
     if (!transfer.Begin(installation.user, rate, &problem)) {
         std::fprintf(stderr, "orvane-tool: %s\n", store::DescribeNumberProblem(problem).c_str());
