@@ -17,6 +17,7 @@
 #include "send/SendQueue.h"
 #include "store/Installation.h"
 #include "support/TestFolder.h"
+#include "support/TestInstallation.h"
 #include "ui/LDBDisplay.h"
 #include "ui/ModalDialogs.h"
 #include "ui/ScopedDialogHost.h"
@@ -48,11 +49,7 @@ class MainWindowGround : public ::testing::Test {
     }
 
     TestFolder folder;
-    store::Installation installation{
-        folder.Path(), folder.Path("settings.ini"),
-        platform::Registry(
-            {folder.Path("machine.ini"), folder.Path("fallback.ini"), folder.Path("account.ini")}),
-        store::UserRecordFor(folder.Path(), 1)};
+    store::Installation installation = testing_support::InstallationIn(folder);
     platform::audio::VirtualAudioBackend backend;
     ClockPlaybackWait playbackWait{backend.Clock()};
     audio::SoundPlayer player{backend, platform::MainDispatcher(), playbackWait};

@@ -25,6 +25,7 @@
 #include "store/Installation.h"
 #include "store/ProfileValues.h"
 #include "support/TestFolder.h"
+#include "support/TestInstallation.h"
 #include "ui/DialogMessages.h"
 #include "ui/LDBEdit.h"
 #include "ui/ModalDialogs.h"
@@ -70,11 +71,7 @@ class SettingsSheetTest : public ::testing::Test {
     }
 
     TestFolder folder;
-    store::Installation installation{
-        folder.Path(), folder.Path("settings.ini"),
-        platform::Registry(
-            {folder.Path("machine.ini"), folder.Path("fallback.ini"), folder.Path("account.ini")}),
-        store::UserRecordFor(folder.Path(), 1)};
+    store::Installation installation = testing_support::InstallationIn(folder);
     FakeControlDevices devices;
     ui::ScriptedDialogHost host;
     ui::ScopedDialogHost scopedHost{host};

@@ -28,6 +28,7 @@
 #include "support/RampWave.h"
 #include "support/StorageFaults.h"
 #include "support/TestFolder.h"
+#include "support/TestInstallation.h"
 
 namespace {
 
@@ -160,11 +161,7 @@ class TransportControllerTest : public ::testing::Test {
     }
 
     TestFolder folder;
-    store::Installation installation{
-        folder.Path(), folder.Path("settings.ini"),
-        platform::Registry(
-            {folder.Path("machine.ini"), folder.Path("fallback.ini"), folder.Path("account.ini")}),
-        store::UserRecordFor(folder.Path(), 1)};
+    store::Installation installation = testing_support::InstallationIn(folder);
     platform::audio::VirtualAudioBackend backend;
     testing_support::ClockPlaybackWait playbackWait{backend.Clock()};
     audio::SoundPlayer player{backend, platform::MainDispatcher(), playbackWait};

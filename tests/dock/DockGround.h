@@ -13,6 +13,7 @@
 #include "platform/audio/virtual/VirtualAudioBackend.h"
 #include "store/Installation.h"
 #include "support/TestFolder.h"
+#include "support/TestInstallation.h"
 
 namespace dock_testing {
 
@@ -97,11 +98,7 @@ class DockGround : public ::testing::Test {
     }
 
     testing_support::TestFolder folder;
-    store::Installation installation{
-        folder.Path(), folder.Path("settings.ini"),
-        platform::Registry(
-            {folder.Path("machine.ini"), folder.Path("fallback.ini"), folder.Path("account.ini")}),
-        store::UserRecordFor(folder.Path(), 1)};
+    store::Installation installation = testing_support::InstallationIn(folder);
     std::shared_ptr<LinedBackend> card =
         std::make_shared<LinedBackend>(std::vector<std::string>{"Mic", "Line", "CD", "Aux"});
     audio::SoundRecorder recorder{*card, platform::MainDispatcher()};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "SourceReading.h"
 #include "audio/AudioSource.h"
 #include "audio/WaveFile.h"
 #include "audio/WaveFormat.h"
@@ -19,19 +20,6 @@ constexpr int32_t kReadThrough = 3 * audio::kMaxBlockFrames;
 // Bytes a PCM sample takes in the file, as the reader stores them (beyond 24 bits: 4).
 uint64_t PcmSampleBytes(uint16_t bitsPerSample) {
     return bitsPerSample <= 8 ? 1 : bitsPerSample <= 16 ? 2 : bitsPerSample <= 24 ? 3 : 4;
-}
-
-std::vector<audio::Sample> ReadFrames(audio::AudioSource& source, int32_t frames) {
-    std::vector<audio::Sample> samples(static_cast<size_t>(frames) *
-                                       static_cast<size_t>(source.Channels()));
-    for (int32_t done = 0; done < frames;) {
-        const int step = std::min(audio::kMaxBlockFrames, static_cast<int>(frames - done));
-        const int32_t before = source.GetPosition();
-        source.Read(samples.data() + static_cast<size_t>(done) * source.Channels(), step);
-        FUZZ_CHECK(source.GetPosition() == before + step);  // always the whole request
-        done += step;
-    }
-    return samples;
 }
 
 }  // namespace
@@ -60,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Straight through from the start, and past the end where it comes soon, as the player
     // reads. Past the end is silence.
     const int32_t through = std::min(length, kReadThrough) + 7;
-    const std::vector<audio::Sample> played = ReadFrames(*source, through);
+    const std::vector<audio::Sample> played = fuzz::ReadFrames(*source, through);
     // Every codec here knows the length from the start but MPEG Layer-3, whose frames do not
     // line up with the blocks: its length is estimated until the data's end has been decoded,
     // and a seek lands on an estimated block.
@@ -73,21 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // A seek lands exactly where reading through would have: the same frames follow. GSM's
     // decoder carries state from block to block, so after a seek it only converges.
-    const int32_t places[] = {0, length / 3, length / 2 + 1, through - 20};
-    for (const int32_t place : places) {
-        if (place < 0 || place >= through) continue;
-        source->Seek(place);
-        FUZZ_CHECK(source->GetPosition() == place);
-        const int32_t count =
-            std::min<int32_t>(through - place, 1 + static_cast<int32_t>(size % 997));
-        const std::vector<audio::Sample> again = ReadFrames(*source, count);
-        if (layout->format.formatTag == audio::codec::kTagGsm610 || estimated) continue;
-        FUZZ_CHECK(std::equal(again.begin(), again.end(),
-                              played.begin() + static_cast<ptrdiff_t>(place) * source->Channels()));
-    }
-    // Before the start: silence, and the position still counts.
-    source->Seek(-50);
-    const std::vector<audio::Sample> before = ReadFrames(*source, 40);
-    FUZZ_CHECK(std::all_of(before.begin(), before.end(), [](audio::Sample s) { return s == 0; }));
+    const bool exactSeek = layout->format.formatTag != audio::codec::kTagGsm610 && !estimated;
+    fuzz::CheckSeeking(*source, played, length, through, size, exactSeek);
     return 0;
 }

@@ -52,6 +52,20 @@ class OrvaneTool : public testing::Test {
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return result;
     }
+    // A command line, the exit status it must end with and a text its output must hold.
+    struct Expected {
+        std::string args;
+        int status;
+        std::string said;
+    };
+    void RunEach(const std::vector<Expected>& cases) {
+        for (const Expected& c : cases) {
+            SCOPED_TRACE(c.args);
+            const Result result = Run(c.args);
+            EXPECT_EQ(result.status, c.status) << result.out;
+            EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+        }
+    }
     // The names in the test's folder, sorted.
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
@@ -364,12 +378,7 @@ TEST_F(OrvaneTool, ConvertAndLoadRefuseWhatTheyCannotConvert) {
     const std::string out = m_folder.Path("out.wav");
     // A copy that never ended filled the disk: keep any such run small.
     m_environment = "trap '' XFSZ; ulimit -f 20000; ";
-    struct Case {
-        std::string args;
-        int status;
-        std::string said;  // in the output
-    };
-    const Case cases[] = {
+    RunEach({
         {"convert '" + four + "' '" + out + "' --rate 16000", 1, "cannot be converted"},
         {"convert '" + low + "' '" + out + "' --rate 192000", 1, "cannot be converted"},
         {"convert '" + four + "' '" + out + "' --channels 1", 0, ""},
@@ -379,13 +388,7 @@ TEST_F(OrvaneTool, ConvertAndLoadRefuseWhatTheyCannotConvert) {
         {"load '" + four + "'", 0, "00000001"},
         {"info '" + m_folder.Path("data/orvane/00000000/Current/00000001.wav") + "'", 0,
          "channels: 1\nrate: 8000\nbits: 16\nframes: 8000\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        const Result result = Run(c.args);
-        EXPECT_EQ(result.status, c.status) << result.out;
-        EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
-    }
+    });
     EXPECT_EQ(Files(), (std::vector<std::string>{"data", "four.wav", "low.wav", "out.wav"}));
 }
 
@@ -409,12 +412,7 @@ TEST_F(OrvaneTool, InfoConvertAndSpeedReadMp3Files) {
     WriteFile(m_folder.Path("text.mp3"), std::string(3000, 'x'));
     WriteFile(m_folder.Path("mp3.wav"), ReadFile(mp3));
     const std::string out = m_folder.Path("out.wav");
-    struct Case {
-        std::string args;
-        int status;
-        std::string said;  // in the output
-    };
-    const Case cases[] = {
+    RunEach({
         {"info '" + mp3 + "'", 0,
          "channels: 1\nrate: 8000\nformat: MPEG-2.5 Layer III, 8.000 kHz, Mono, 16 kbit/s\n"},
         {"info '" + mp3 + "'", 0, "mp3 frames: 44\nframes: 25344\nlength:  0:00:03.2\n"},
@@ -436,13 +434,7 @@ TEST_F(OrvaneTool, InfoConvertAndSpeedReadMp3Files) {
         // An MP3 file named .wav is read as a WAV file, which it is not.
         {"convert '" + m_folder.Path("mp3.wav") + "' '" + out + "'", 1,
          "is not a WAV file Orvane can read"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        const Result result = Run(c.args);
-        EXPECT_EQ(result.status, c.status) << result.out;
-        EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
-    }
+    });
 }
 
 // Compressed files: `formats` names what can be written, `convert --format` writes it so that
@@ -479,12 +471,7 @@ TEST_F(OrvaneTool, CompressedFormatsAreListedWrittenAndRead) {
 
     const std::string mp3 = m_folder.Path("mp3.wav");
     const std::string out = m_folder.Path("out.wav");
-    struct Case {
-        std::string args;
-        int status;
-        std::string said;  // in the output
-    };
-    const Case cases[] = {
+    RunEach({
         {"convert '" + gsm + "' '" + out + "' --rate 11025", 0, ""},
         {"info '" + out + "'", 0, "format tag: 1\nchannels: 1\nrate: 11025\nbits: 16\n"},
         {"convert '" + in + "' '" + out + "' --format 0x11:22050:2", 0, ""},
@@ -501,13 +488,7 @@ TEST_F(OrvaneTool, CompressedFormatsAreListedWrittenAndRead) {
         {"convert '" + in + "' '" + out + "' --format gsm:8000", 2, "TAG:RATE:CHANNELS[:KBPS]"},
         {"convert '" + in + "' '" + out + "' --format gsm:8000:1:16", 2, "only MPEG Layer-3"},
         {"convert '" + in + "' '" + out + "' --format gsm:8000:1 --rate 8000", 2, "excludes"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        const Result result = Run(c.args);
-        EXPECT_EQ(result.status, c.status) << result.out;
-        EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
-    }
+    });
     EXPECT_EQ(Files(), (std::vector<std::string>{"gsm.wav", "in.wav", "mp3.wav", "out.wav"}));
 }
 
