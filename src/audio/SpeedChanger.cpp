@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <utility>
 
@@ -159,10 +160,13 @@ void SpeedChanger::StartSegment() {
     m_oldRead = m_newRead;
     m_nextStart = FloorToFrame(m_nextStart + m_step, m_channels);
     EnsureSpan();
-    // Where the specified start is the old stretch's own continuation (steady speed 1), the
-    // two stretches are the same samples and nothing can match better.
-    m_offset = m_nextStart == m_oldRead
-                   ? 0
+    // Where the old stretch's own continuation lies within reach of the specified start (at
+    // speeds near 1, and every other segment or so at slow and fast speeds), nothing can match
+    // better than the same samples: it is taken without a search. In one piece the window's
+    // indices follow the recording, so the continuation is where the old stretch goes on.
+    const int64_t continuation = m_oldRead - m_nextStart;
+    m_offset = m_inOnePiece && std::abs(continuation) <= m_search
+                   ? continuation
                    : int64_t{m_matcher.BestOffset(m_window.data() + m_oldRead,
                                                   m_window.data() + m_nextStart - m_search)} *
                          m_channels;

@@ -109,8 +109,10 @@ class ReferenceSpeed {
         std::vector<Sample> candidates(static_cast<size_t>(m_segment + 2 * m_search));
         for (size_t i = 0; i < old.size(); ++i) old[i] = At(m_oldAt + i);
         for (size_t i = 0; i < candidates.size(); ++i) candidates[i] = At(m_nextAt - m_search + i);
-        m_offset = m_nextAt == m_oldAt
-                       ? 0
+        // The old stretch's continuation, where it is in reach, matches best of all.
+        const int64_t continuation = m_oldAt - m_nextAt;
+        m_offset = std::abs(continuation) <= m_search
+                       ? continuation
                        : int64_t{m_matcher.BestOffset(old.data(), candidates.data())} * m_channels;
         m_newAt = m_nextAt + m_offset;
         if (m_glideLeft > 0) {
@@ -271,6 +273,30 @@ TEST(SpeedChanger, NormalSpeedReproducesTheInput) {
         EXPECT_LE(worst, kRounding);
         EXPECT_EQ(changer.GetPosition(), rate / 2 + 2 * rate);
     }
+}
+
+// Near speed 1 each old stretch's continuation stays within reach of the place specified for
+// the next stretch for several segments, and is taken: the recording plays on unchanged until
+// the places have moved too far from it, and a new stretch is spliced in then.
+TEST(SpeedChanger, ContinuationInReachIsPlayedOnUnchanged) {
+    constexpr Sample kRounding = 5;  // as at speed 1
+    const int rate = 8000;
+    const int segment = rate / 80;
+    // At 0.95 the places fall behind the continuation by 5 frames a segment.
+    const int64_t reach = audio::StretchMatcher(rate, segment, 1).SearchFrames();
+    const int unchanged = static_cast<int>(reach / 5 + 1) * segment;
+    const std::vector<Sample> input = Noise(2 * rate, 1);
+    SpeedChanger changer(MemorySource::Make(input, rate, 1), kNoGlide, 0.95, 0.95);
+    const std::vector<Sample> output = testing_support::ReadAll(changer, unchanged + segment, 100);
+    Sample worst = 0;
+    for (int i = 0; i < unchanged; ++i) worst = std::max(worst, std::abs(output[i] - input[i]));
+    EXPECT_LE(worst, kRounding);
+    // Then the next stretch starts elsewhere: noise matches nothing, so the samples differ.
+    Sample after = 0;
+    for (int i = unchanged; i < unchanged + segment; ++i) {
+        after = std::max(after, std::abs(output[i] - input[i]));
+    }
+    EXPECT_GT(after, 100 * kRounding);
 }
 
 struct SteadyCase {
